@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Velmora needs to build, run and test; only the missing ones.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  zlib1g-dev libssl-dev libtiff-dev libpng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  7zip sleuthkit libfshfs-utils dmg2img libtiff-tools icnsutils libplist-utils
+  xvfb xauth pigz fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
