@@ -1,0 +1,47 @@
+#pragma once
+
+#include "codablecolor.h"
+#include "options.h"
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QUuid>
+
+// A styled text drawn over the window background, above the overlay images. Its box is stored
+// by its top-left corner and size in content points.
+struct DMGTextOverlay {
+  QUuid id = QUuid::createUuid();
+  // The name under which the user knows the overlay.
+  QString identifier = QStringLiteral("textObject");
+  // May span several lines.
+  QString text = QStringLiteral("Drag & Drop");
+  // Font name as the font lookup takes it.
+  QString fontName = QStringLiteral("HelveticaNeue");
+  double fontSize = 12;
+  CodableColor color{0, 0, 0, 1};
+  TextHorizontalAlignment horizontalAlignment = TextHorizontalAlignment::center;
+  TextVerticalAlignment verticalAlignment = TextVerticalAlignment::middle;
+  bool shadowEnabled = false;
+  CodableColor shadowColor{0, 0, 0, 1};
+  // Direction of the shadow offset in degrees, anticlockwise on screen, 0 pointing right.
+  double shadowAngle = 315;
+  double shadowOffset = 3;
+  double shadowBlur = 3;
+  double shadowOpacity = 0.25;
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+
+  QRectF bounds() const { return {x, y, width, height}; }
+  // Takes the origin as it stands and the size as magnitudes.
+  void setBounds(const QRectF &rect);
+
+  // Names the font for the user: its family and the size in whole points, "Family - 12 pt".
+  QString fontDisplayName() const;
+  // The font to draw with, at least 8 points; the system font when `fontName` names none.
+  QFont makeFont() const;
+
+  friend bool operator==(const DMGTextOverlay &lhs, const DMGTextOverlay &rhs);
+};
