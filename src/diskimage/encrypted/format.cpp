@@ -1,0 +1,160 @@
+#include "diskimage/encrypted/format.h"
+#include "diskimage/io/error.h"
+
+#include <cstring>
+#include <string>
+
+namespace diskimage::encrypted {
+
+namespace {
+
+constexpr char kMagic[8] = {'e', 'n', 'c', 'r', 'c', 'd', 's', 'a'};
+constexpr uint32_t kVersion = 2;
+constexpr uint32_t kCipherIvSize = 16;
+constexpr uint32_t kCipherMode = 5; // CBC with the block's own IV
+constexpr uint32_t kAes = 0x80000001;
+constexpr uint32_t kHmacSha1 = 91;
+constexpr uint32_t kRecordListOffset = 0x48;
+constexpr uint32_t kRecordOffset = 0x60;
+constexpr uint32_t kPassphraseKind = 1;
+constexpr uint32_t kPbkdf2 = 103;
+constexpr uint32_t kTripleDes = 17;
+constexpr uint32_t kPkcs7 = 7;
+constexpr uint32_t kCbcPadIv8 = 6;
+constexpr size_t kRecordFixedSize = 104; // up to the wrapped blob
+constexpr uint32_t kMaxWrappedKeys = 256;
+
+class Writer {
+public:
+  explicit Writer(std::vector<uint8_t> &out) : mOut(out) {}
+  void u32(size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+      mOut[at + k] = uint8_t(v >> (24 - 8 * k));
+  }
+  void u64(size_t at, uint64_t v) {
+    u32(at, uint32_t(v >> 32));
+    u32(at + 4, uint32_t(v));
+  }
+  void bytes(size_t at, const uint8_t *data, size_t size) { std::memcpy(&mOut[at], data, size); }
+
+private:
+  std::vector<uint8_t> &mOut;
+};
+
+class Reader {
+public:
+  explicit Reader(std::span<const uint8_t> in) : mIn(in) {}
+  uint32_t u32(size_t at) const {
+    check(at, 4);
+    return uint32_t(mIn[at]) << 24 | uint32_t(mIn[at + 1]) << 16 | uint32_t(mIn[at + 2]) << 8 |
+           mIn[at + 3];
+  }
+  uint64_t u64(size_t at) const { return uint64_t(u32(at)) << 32 | u32(at + 4); }
+  void bytes(size_t at, uint8_t *data, size_t size) const {
+    check(at, size);
+    std::memcpy(data, mIn.data() + at, size);
+  }
+
+private:
+  void check(size_t at, size_t size) const {
+    if (at > mIn.size() || size > mIn.size() - at)
+      throw Error("encrypted image header is truncated");
+  }
+  std::span<const uint8_t> mIn;
+};
+
+[[noreturn]] void unsupported(const std::string &what) {
+  throw Error("encrypted image not supported: " + what);
+}
+
+} // namespace
+
+bool isEncryptedImage(std::span<const uint8_t> start) {
+  return start.size() >= sizeof kMagic && std::memcmp(start.data(), kMagic, sizeof kMagic) == 0;
+}
+
+std::vector<uint8_t> encodeHeader(const Header &header) {
+  const PassphraseRecord &rec = header.passphrase;
+  std::vector<uint8_t> out(kRecordOffset + kRecordFixedSize + rec.wrappedKeys.size());
+  Writer w(out);
+  w.bytes(0, reinterpret_cast<const uint8_t *>(kMagic), sizeof kMagic);
+  w.u32(0x08, kVersion);
+  w.u32(0x0C, kCipherIvSize);
+  w.u32(0x10, kCipherMode);
+  w.u32(0x14, kAes);
+  w.u32(0x18, header.keyBits);
+  w.u32(0x1C, kHmacSha1);
+  w.u32(0x20, kHmacKeySize * 8);
+  w.bytes(0x24, header.uuid.data(), header.uuid.size());
+  w.u32(0x34, header.blockSize);
+  w.u64(0x38, header.payloadSize);
+  w.u64(0x40, header.payloadOffset);
+  w.u32(kRecordListOffset, 1);
+  w.u32(kRecordListOffset + 4, kPassphraseKind);
+  w.u64(kRecordListOffset + 8, kRecordOffset);
+  w.u64(kRecordListOffset + 16, kRecordFixedSize + rec.wrappedKeys.size());
+
+  const size_t r = kRecordOffset;
+  w.u32(r + 0, kPbkdf2);
+  w.u32(r + 4, 0);
+  w.u32(r + 8, rec.iterations);
+  w.u32(r + 12, kSaltSize);
+  w.bytes(r + 16, rec.salt.data(), kSaltSize);
+  w.u32(r + 48, kWrapIvSize);
+  w.bytes(r + 52, rec.iv.data(), kWrapIvSize);
+  w.u32(r + 84, kWrapKeySize * 8);
+  w.u32(r + 88, kTripleDes);
+  w.u32(r + 92, kPkcs7);
+  w.u32(r + 96, kCbcPadIv8);
+  w.u32(r + 100, uint32_t(rec.wrappedKeys.size()));
+  w.bytes(r + kRecordFixedSize, rec.wrappedKeys.data(), rec.wrappedKeys.size());
+  return out;
+}
+
+Header decodeHeader(std::span<const uint8_t> bytes) {
+  if (!isEncryptedImage(bytes))
+    throw Error("not an encrypted image");
+  const Reader in(bytes);
+  if (in.u32(0x08) != kVersion)
+    unsupported("version " + std::to_string(in.u32(0x08)));
+  if (in.u32(0x14) != kAes || in.u32(0x0C) != kCipherIvSize || in.u32(0x1C) != kHmacSha1)
+    unsupported("cipher other than AES-CBC with HMAC-SHA1 IVs");
+  Header header;
+  header.keyBits = in.u32(0x18);
+  if (header.keyBits != 128 && header.keyBits != 256)
+    unsupported("AES key of " + std::to_string(header.keyBits) + " bits");
+  in.bytes(0x24, header.uuid.data(), header.uuid.size());
+  header.blockSize = in.u32(0x34);
+  if (header.blockSize == 0 || header.blockSize % 16 != 0 || header.blockSize > (1u << 20))
+    throw Error("encrypted image has a bad block size");
+  header.payloadSize = in.u64(0x38);
+  header.payloadOffset = in.u64(0x40);
+
+  const uint32_t count = in.u32(kRecordListOffset);
+  for (uint32_t k = 0; k < count && k < 16; ++k) {
+    const size_t entry = kRecordListOffset + 4 + 20 * size_t(k);
+    if (in.u32(entry) != kPassphraseKind)
+      continue;
+    const uint64_t r = in.u64(entry + 4);
+    if (r > bytes.size())
+      throw Error("encrypted image header is truncated");
+    if (in.u32(r) != kPbkdf2 || in.u32(r + 12) != kSaltSize || in.u32(r + 48) != kWrapIvSize ||
+        in.u32(r + 88) != kTripleDes || in.u32(r + 96) != kCbcPadIv8)
+      unsupported("passphrase key wrapping");
+    PassphraseRecord &rec = header.passphrase;
+    rec.iterations = in.u32(r + 8);
+    if (rec.iterations == 0)
+      throw Error("encrypted image has a bad key record");
+    in.bytes(r + 16, rec.salt.data(), kSaltSize);
+    in.bytes(r + 52, rec.iv.data(), kWrapIvSize);
+    const uint32_t size = in.u32(r + 100);
+    if (size == 0 || size > kMaxWrappedKeys || size % 8 != 0)
+      throw Error("encrypted image has a bad key record");
+    rec.wrappedKeys.resize(size);
+    in.bytes(r + kRecordFixedSize, rec.wrappedKeys.data(), size);
+    return header;
+  }
+  throw Error("encrypted image has no passphrase key");
+}
+
+} // namespace diskimage::encrypted

@@ -1,0 +1,89 @@
+#include "diskimage/udif/chunks/lzfse.h"
+#include "diskimage/io/error.h"
+#include "diskimage/udif/chunks/lzvn.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace diskimage::lzfse {
+
+namespace {
+
+constexpr uint32_t kEnd = 0x24787662;       // 'bvx$'
+constexpr uint32_t kStored = 0x2D787662;    // 'bvx-'
+constexpr uint32_t kLzvn = 0x6E787662;      // 'bvxn'
+constexpr uint32_t kEntropyV1 = 0x31787662; // 'bvx1'
+constexpr uint32_t kEntropyV2 = 0x32787662; // 'bvx2'
+
+void put32(std::vector<uint8_t> &out, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k)
+    out[at + k] = uint8_t(v >> (8 * k));
+}
+
+void append32(std::vector<uint8_t> &out, uint32_t v) {
+  out.resize(out.size() + 4);
+  put32(out, out.size() - 4, v);
+}
+
+[[noreturn]] void corrupt(const char *what) {
+  throw Error(std::string("LZFSE data is corrupt: ") + what);
+}
+
+} // namespace
+
+std::vector<uint8_t> compress(std::span<const uint8_t> input) {
+  std::vector<uint8_t> out;
+  out.reserve(input.size() / 2 + 64);
+  for (size_t at = 0; at < input.size(); at += kMaxBlockSize) {
+    const auto block = input.subspan(at, std::min(kMaxBlockSize, input.size() - at));
+    const size_t header = out.size();
+    out.resize(header + 12);
+    lzvn::encode(block, out);
+    put32(out, header, kLzvn);
+    put32(out, header + 4, uint32_t(block.size()));
+    put32(out, header + 8, uint32_t(out.size() - header - 12));
+  }
+  append32(out, kEnd);
+  return out;
+}
+
+void decompress(std::span<const uint8_t> input, std::span<uint8_t> output) {
+  size_t i = 0;
+  size_t pos = 0;
+  auto read32 = [&]() {
+    if (input.size() - i < 4)
+      corrupt("stream ends early");
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k)
+      v |= uint32_t(input[i + k]) << (8 * k);
+    i += 4;
+    return v;
+  };
+  for (;;) {
+    const uint32_t magic = read32();
+    if (magic == kEnd)
+      break;
+    if (magic == kEntropyV1 || magic == kEntropyV2)
+      throw Error("LZFSE entropy-coded blocks are not supported");
+    if (magic != kStored && magic != kLzvn)
+      corrupt("unknown block");
+    const size_t raw = read32();
+    if (raw > output.size() - pos)
+      corrupt("more data than expected");
+    const size_t payload = magic == kLzvn ? read32() : raw;
+    if (payload > input.size() - i)
+      corrupt("stream ends early");
+    if (magic == kStored)
+      std::memcpy(output.data() + pos, input.data() + i, raw);
+    else
+      lzvn::decode(input.subspan(i, payload), output, pos, raw);
+    i += payload;
+    pos += raw;
+  }
+  if (pos != output.size())
+    corrupt("less data than expected");
+  if (i != input.size())
+    corrupt("bytes after the end block");
+}
+
+} // namespace diskimage::lzfse

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// LZFSE streams as UDIF stores them in LZFSE chunks (type 0x80000007): a sequence of blocks,
+// each opened by a little-endian magic, closed by the end block 'bvx$':
+//   'bvx-' n_raw, then n_raw stored bytes
+//   'bvxn' n_raw, n_payload, then n_payload bytes of LZVN (see lzvn.h)
+//   'bvx1' / 'bvx2' entropy-coded blocks (read by other decoders, not by this one)
+// The writer emits only 'bvxn' blocks: some readers (7-Zip among them) fail on 'bvx-'.
+namespace diskimage::lzfse {
+
+// The largest input one 'bvxn' block carries; longer inputs take several blocks.
+constexpr size_t kMaxBlockSize = size_t(1) << 20;
+
+// The LZFSE stream of `input`; depends only on the input, so parallel and serial runs agree.
+std::vector<uint8_t> compress(std::span<const uint8_t> input);
+
+// Decodes the complete stream `input` into exactly `output`. Throws diskimage::Error for
+// corrupt data, entropy-coded blocks, a size other than output.size(), or bytes after 'bvx$'.
+void decompress(std::span<const uint8_t> input, std::span<uint8_t> output);
+
+} // namespace diskimage::lzfse
