@@ -1,6 +1,6 @@
 #include "jsonvalue.h"
 
-#include <QStringDecoder>
+#include "strictutf8.h"
 
 #include <cmath>
 
@@ -295,12 +295,6 @@ private:
   QString mMessage;
 };
 
-bool isUtf8(const QByteArray &bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString ignored = decoder.decode(bytes);
-  return !decoder.hasError();
-}
-
 } // namespace
 
 const JsonValue *JsonValue::member(const QString &name) const {
@@ -312,7 +306,7 @@ const JsonValue *JsonValue::member(const QString &name) const {
 }
 
 std::optional<JsonValue> JsonValue::parse(const QByteArray &text, QString *error) {
-  if (!isUtf8(text)) {
+  if (!decodeStrictUtf8(text)) {
     if (error)
       *error = QStringLiteral("not UTF-8 text");
     return std::nullopt;
