@@ -1,14 +1,12 @@
 #include "dmgproject.h"
 
+#include "iconlayout.h"
 #include "sametext.h"
-
-#include <algorithm>
 
 void DMGProject::migrateLegacyIconCoordinatesIfNeeded() {
   if (!iconUsesTopLeftCoords)
     return;
-  // The width of an icon slot: its label zone.
-  const double slotWidth = std::max(64.0, 1.7 * iconSize);
+  const double slotWidth = IconLayout::labelZoneWidth(iconSize);
   for (DMGItem &item : items) {
     if (item.hidden)
       continue;

@@ -10,6 +10,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <optional>
+
 // The whole document: the design of one disk image and of the Finder window it opens in.
 // Positions inside the window are content points: origin at the top left of the content area
 // (the window less its title bar), y growing downwards. The window's own geometry is its outer
@@ -63,6 +65,15 @@ struct DMGProject {
 
   // The window's content area: its width by its height less the title bar, not clamped.
   QSizeF contentSize() const { return {windowWidth, windowHeight - titleBarHeight}; }
+
+  // The new-document project: the factory window, gradient, default arrow and install text,
+  // with items laid out again, or one Applications link when no list is given.
+  static DMGProject templateProject(const QString &volumeName = QStringLiteral("My App"),
+                                    const std::optional<QList<DMGItem>> &items = std::nullopt);
+  // The first project of the editor and of New Project: the template named "My App".
+  static DMGProject starter();
+  // Resets to the template of the own volume name and items, dropping everything else.
+  void applyDefaultSettingsPreservingContent();
 
   // Turns legacy top-left slot corners of the visible items into slot centres, once.
   void migrateLegacyIconCoordinatesIfNeeded();
