@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
-#include <QtMath>
 
 AssetIcon::AssetIcon(QString name, QString fallbackSymbol, qreal size,
                      std::optional<QColor> fallbackColor)
@@ -20,6 +19,8 @@ QColor AssetIcon::secondaryColor() {
 }
 
 void AssetIcon::paint(QPainter &painter, QPointF topLeft) const {
+  if (!(size > 0 && size <= 4096))
+    return;
   const QRectF frame(topLeft, QSizeF(size, size));
   const QImage picture = IconLoader::image(name);
   painter.save();
@@ -45,7 +46,7 @@ void AssetIcon::paint(QPainter &painter, QPointF topLeft) const {
 }
 
 QImage AssetIcon::image(qreal devicePixelRatio) const {
-  const int pixels = qMax(1, qCeil(size * devicePixelRatio));
+  const int pixels = SymbolImage::pixelSide(size * devicePixelRatio);
   QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   image.setDevicePixelRatio(devicePixelRatio);

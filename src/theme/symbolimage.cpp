@@ -7,6 +7,8 @@
 #include <QTransform>
 #include <QtMath>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 
@@ -333,9 +335,15 @@ bool SymbolImage::hasDrawing(const QString &name) {
   return drawings().contains(name);
 }
 
+int SymbolImage::pixelSide(qreal pixels) {
+  if (!(pixels >= 1))
+    return 1;
+  return int(std::ceil(std::min(pixels, 4096.0)));
+}
+
 QImage SymbolImage::image(const QString &name, qreal side, const QColor &color,
                           qreal devicePixelRatio) {
-  const int pixels = qMax(1, qCeil(side * devicePixelRatio));
+  const int pixels = pixelSide(side * devicePixelRatio);
   QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   image.setDevicePixelRatio(devicePixelRatio);
@@ -354,7 +362,7 @@ QImage SymbolImage::image(const QString &name, qreal side, const QColor &color,
 void SymbolImage::paint(QPainter &painter, const QString &name, const QRectF &box,
                         const QColor &color) {
   const qreal side = qMin(box.width(), box.height());
-  if (side <= 0)
+  if (!(side > 0 && side <= 4096))
     return;
   const QRectF square(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
   // Drawn at the painter's own resolution, then placed like a picture.

@@ -1,5 +1,6 @@
 #include "model/dmgproject.h"
 #include "model/dmgprojectdefaults.h"
+#include "model/projectfile.h"
 #include "render/builtinarrowlibrary.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,15 @@ TEST(DMGProjectDefaults, StarterProject) {
   rest.overlayImages.clear();
   rest.textOverlays.clear();
   EXPECT_TRUE(rest == plain);
+}
+
+TEST(DMGProjectDefaults, StarterSurvivesTheProjectFile) {
+  const DMGProject starter = DMGProject::starter();
+  const auto bytes = ProjectFile::encode(starter);
+  ASSERT_TRUE(bytes);
+  const auto decoded = ProjectFile::decode(*bytes);
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(*decoded == starter);
 }
 
 TEST(DMGProjectDefaults, AppSlots) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // Bounding box of the pixels that are not fully transparent.
@@ -104,6 +106,10 @@ TEST(AssetIcon, MissingPictureShowsTheSymbolInItsColour) {
   EXPECT_EQ(defaults.size, 22);
   EXPECT_DOUBLE_EQ(defaults.size * AssetIcon::symbolScale, 18.04);
   EXPECT_EQ(defaults.image().size(), QSize(22, 22));
+
+  // Sizes that are no size draw nothing rather than fail.
+  for (qreal size : {0.0, -5.0, std::nan("")})
+    EXPECT_TRUE(inkBounds(AssetIcon("tool_build", "trash", size).image()).isEmpty());
 }
 
 TEST(AssetIcon, PictureFillsTheSquare) {
