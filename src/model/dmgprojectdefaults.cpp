@@ -63,6 +63,10 @@ DMGTextOverlay DMGProjectDefaults::makeDefaultInstallText(const QSizeF &contentS
   return text;
 }
 
+DMGTextOverlay DMGTextOverlay::makeDefault(const QSizeF &contentSize, qint64 index) {
+  return DMGProjectDefaults::makeDefaultInstallText(contentSize, index);
+}
+
 std::optional<DMGOverlayImage> DMGProjectDefaults::makeDefaultArrowOverlay(const QSizeF &) {
   const std::optional<QString> path = BuiltInArrowLibrary::filePath(defaultArrowID);
   if (!path)

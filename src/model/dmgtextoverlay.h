@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QUuid>
 
@@ -37,6 +38,10 @@ struct DMGTextOverlay {
   QRectF bounds() const { return {x, y, width, height}; }
   // Takes the origin as it stands and the size as magnitudes.
   void setBounds(const QRectF &rect);
+
+  // The install text for a content area of that size, named "textObject" + index; the same as
+  // DMGProjectDefaults::makeDefaultInstallText().
+  static DMGTextOverlay makeDefault(const QSizeF &contentSize, qint64 index = 1);
 
   // Names the font for the user: its family and the size in whole points, "Family - 12 pt".
   QString fontDisplayName() const;

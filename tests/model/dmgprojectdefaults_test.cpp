@@ -167,6 +167,9 @@ TEST(DMGProjectDefaults, InstallTextBoxes) {
   for (const Case &c : cases)
     EXPECT_EQ(Defaults::makeDefaultInstallText(c.content).bounds(), c.box);
   EXPECT_EQ(Defaults::makeDefaultInstallText({600, 332}, 7).identifier, "textObject7");
+  const DMGTextOverlay viaRecord = DMGTextOverlay::makeDefault({300, 172}, 3);
+  EXPECT_EQ(viaRecord.bounds(), QRectF(50, 112, 200, 36));
+  EXPECT_EQ(viaRecord.identifier, "textObject3");
   EXPECT_NE(Defaults::makeDefaultInstallText({600, 332}).id,
             Defaults::makeDefaultInstallText({600, 332}).id);
   EXPECT_EQ(Defaults::defaultTextOverlays({300, 172}).value(0).identifier, "textObject1");
