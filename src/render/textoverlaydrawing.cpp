@@ -1,0 +1,145 @@
+#include "textoverlaydrawing.h"
+
+#include "picturefile.h"
+#include "renderlimits.h"
+#include "textshadow.h"
+
+#include <QFontDatabase>
+#include <QPaintDevice>
+#include <QTextLayout>
+
+#include <cmath>
+#include <numbers>
+
+using RenderLimits::bounded;
+
+namespace {
+
+constexpr double minFontSize = 6;
+constexpr double maxFontSize = 2000;
+constexpr double maxShadowBlur = 250;
+
+QColor unitColor(const CodableColor &c, double alpha) {
+  const auto unit = [](double v) { return float(bounded(v, 0, 1, 0)); };
+  return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b), unit(alpha));
+}
+
+// The font named name, else the system font, at pixelSize painter points on device.
+QFont renderFont(const QString &name, double pixelSize, const QPaintDevice *device) {
+  QFont font = QFontDatabase::hasFamily(name)
+                   ? QFont(name)
+                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  const int dpi = device ? device->logicalDpiY() : 72;
+  font.setPointSizeF(pixelSize * 72.0 / (dpi > 0 ? dpi : 72));
+  // The same layout at every resolution: a 2x picture is the 1x picture scaled.
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
+Qt::Alignment alignment(TextHorizontalAlignment value) {
+  switch (value) {
+  case TextHorizontalAlignment::left:
+    return Qt::AlignLeft;
+  case TextHorizontalAlignment::center:
+    return Qt::AlignHCenter;
+  case TextHorizontalAlignment::right:
+    return Qt::AlignRight;
+  case TextHorizontalAlignment::justified:
+    return Qt::AlignJustify;
+  }
+  return Qt::AlignLeft;
+}
+
+// Lays the text out in lines of width lineWidth from y = 0 down; returns the total height.
+double layOut(QTextLayout &layout, double lineWidth) {
+  double height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(lineWidth);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
+}
+
+void drawShadow(QPainter &painter, const QTextLayout &layout, const QPointF &origin,
+                const QRectF &textRect, double overhang, const DMGTextOverlay &overlay,
+                double scale) {
+  const double opacity = bounded(overlay.shadowOpacity, 0, 1, 0);
+  if (opacity <= 0)
+    return;
+  const QTransform toDevice = painter.combinedTransform();
+  const double deviceScale = std::sqrt(std::abs(toDevice.determinant()));
+  const double theta = bounded(overlay.shadowAngle, -1e9, 1e9, 0) * std::numbers::pi / 180;
+  const double distance = bounded(overlay.shadowOffset, -1e4, 1e4, 0) * scale;
+  // Anticlockwise on screen, so a positive sine goes up: against the painter's y axis.
+  const QPointF offset(std::cos(theta) * distance, -std::sin(theta) * distance);
+  const double sigma = bounded(overlay.shadowBlur * scale, 0, maxShadowBlur, 0) * deviceScale / 2;
+
+  // Only the part of the shadow that can land on the device is rendered.
+  const double margin = std::ceil(3 * sigma) + 2;
+  const QRectF glyphs = toDevice.mapRect(
+      textRect.translated(offset).adjusted(-overhang, -overhang, overhang, overhang));
+  const QRectF device(0, 0, painter.device()->width(), painter.device()->height());
+  const QRect area = glyphs.adjusted(-margin, -margin, margin, margin)
+                         .intersected(device.adjusted(-margin, -margin, margin, margin))
+                         .toAlignedRect();
+  if (area.isEmpty() || qint64(area.width()) * area.height() > RenderLimits::maxBitmapPixels)
+    return;
+
+  QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  PictureFile::setDpi(layer, painter.device()->logicalDpiX(), painter.device()->logicalDpiY());
+  {
+    QPainter layerPainter(&layer);
+    layerPainter.setRenderHints(painter.renderHints());
+    layerPainter.setTransform(QTransform(toDevice).translate(offset.x(), offset.y()) *
+                              QTransform::fromTranslate(-area.x(), -area.y()));
+    layerPainter.setPen(QColor(0, 0, 0, int(std::round(255 * bounded(overlay.color.a, 0, 1, 0)))));
+    layout.draw(&layerPainter, origin);
+  }
+  TextShadow::blurAndTint(layer, sigma, unitColor(overlay.shadowColor, opacity));
+  painter.save();
+  painter.resetTransform();
+  painter.drawImage(area.topLeft(), layer);
+  painter.restore();
+}
+
+} // namespace
+
+void TextOverlayDrawing::draw(QPainter &painter, const DMGTextOverlay &overlay, const QRectF &box,
+                              double scale, const QRectF &visible) {
+  const double limit = RenderLimits::maxCoordinate;
+  const double bx = bounded(box.x(), -limit, limit, 0);
+  const double top = bounded(box.y(), -limit, limit, 0);
+  const double bw = bounded(box.width(), 0, limit, 0);
+  const double bh = bounded(box.height(), 0, limit, 0);
+  const double size = bounded(overlay.fontSize * scale, minFontSize, maxFontSize, minFontSize);
+
+  QString text = overlay.text;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(text, renderFont(overlay.fontName, size, painter.device()), painter.device());
+  QTextOption option(alignment(overlay.horizontalAlignment));
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setUseDesignMetrics(true);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  const double textHeight = layOut(layout, bw);
+
+  double dy = 0;
+  if (overlay.verticalAlignment == TextVerticalAlignment::middle)
+    dy = std::max(0.0, (bh - textHeight) / 2);
+  else if (overlay.verticalAlignment == TextVerticalAlignment::bottom)
+    dy = std::max(0.0, bh - textHeight);
+  const QPointF origin(bx, top + dy);
+  const QRectF textRect(origin, QSizeF(bw, std::max(textHeight, bh)));
+
+  if (overlay.shadowEnabled)
+    drawShadow(painter, layout, origin, textRect, size, overlay, scale);
+  if (!textRect.adjusted(-size, -size, size, size).intersects(visible))
+    return;
+  painter.setPen(unitColor(overlay.color, overlay.color.a));
+  layout.draw(&painter, origin);
+}
