@@ -1,5 +1,7 @@
 #include "shell.h"
 
+#include "hosttools.h"
+
 #include "model/strictutf8.h"
 #include "model/uuidtext.h"
 
@@ -17,7 +19,7 @@ ShellResult Shell::run(const QString &tool, const QStringList &arguments,
 
   QProcess process;
   // A path, never a name looked up on PATH.
-  process.setProgram(QDir::current().absoluteFilePath(tool));
+  process.setProgram(QDir::current().absoluteFilePath(HostTools::executable(tool)));
   process.setArguments(arguments);
   if (!input)
     process.setInputChannelMode(QProcess::ForwardedInputChannel);

@@ -1,0 +1,38 @@
+#include "dmgbuilder.h"
+
+#include "finderlayoutscript.h"
+#include "findersidebarguard.h"
+#include "iconmaker.h"
+#include "shell.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+void DMGBuilder::applyFinderLayout(const DMGProject &project, const QString &mountPoint,
+                                   const std::optional<QString> &backgroundName) {
+  const QString script = FinderLayoutScript::text(project, mountPoint, backgroundName);
+  FinderSidebarGuard::preserveDuring(mLog, [&] {
+    const ShellResult result = Shell::runAppleScript(script, mLog);
+    if (result.ok())
+      return;
+    mLog(QStringLiteral("⚠️ Finder layout step reported: ") + result.stderr.trimmed());
+    mLog(QStringLiteral("   (Files are included; grant Automation/Finder permission for full "
+                        "layout.)"));
+  });
+}
+
+void DMGBuilder::setVolumeIcon(const QString &path, const QString &mountPoint) {
+  const QString iconFile = mountPoint + QStringLiteral("/.VolumeIcon.icns");
+  if (QFileInfo(path).suffix().toLower() == u"icns") {
+    QFile::copy(path, iconFile);
+  } else {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (!image.isNull())
+      IconMaker::writeICNS(image, iconFile);
+  }
+  Shell::run(QStringLiteral("/usr/bin/SetFile"),
+             {QStringLiteral("-a"), QStringLiteral("C"), mountPoint});
+}

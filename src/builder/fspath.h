@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <filesystem>
+#include <system_error>
+
+// A path in the file system's own encoding, for the std::filesystem calls of the builder.
+inline std::filesystem::path fsPath(const QString &path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+inline QString describe(const std::error_code &error) {
+  return QString::fromLocal8Bit(error.message());
+}

@@ -1,0 +1,82 @@
+#include "tooloutput.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+QString trimSpacesAndTabs(const QString &text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+  while (begin < end && blank(text[begin]))
+    ++begin;
+  while (end > begin && blank(text[end - 1]))
+    --end;
+  return text.mid(begin, end - begin);
+}
+
+QStringList tabPieces(const QString &line) {
+  return line.split(u'\t', Qt::SkipEmptyParts);
+}
+
+// A decimal integer: an optional sign, then digits only; none when out of range.
+std::optional<qint64> strictInteger(const QString &text) {
+  qsizetype i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    negative = text[i] == u'-';
+    ++i;
+  }
+  if (i == text.size())
+    return std::nullopt;
+  qint64 value = 0;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9')
+      return std::nullopt;
+    const int digit = c - u'0';
+    if (negative ? __builtin_mul_overflow(value, 10, &value) ||
+                       __builtin_sub_overflow(value, digit, &value)
+                 : __builtin_mul_overflow(value, 10, &value) ||
+                       __builtin_add_overflow(value, digit, &value))
+      return std::nullopt;
+  }
+  return value;
+}
+
+} // namespace
+
+std::optional<Mount> ToolOutput::parseAttach(const QString &output, const QString &volumesFolder) {
+  QString device;
+  QString mountPoint;
+  for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
+    if (line.contains(volumesFolder)) {
+      const QStringList pieces = tabPieces(line);
+      for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString piece = trimSpacesAndTabs(pieces[i]);
+        if (i == 0 && piece.startsWith(QLatin1String("/dev/")))
+          device = piece;
+        if (piece.startsWith(volumesFolder))
+          mountPoint = piece;
+      }
+    } else if (device.isEmpty() && line.startsWith(QLatin1String("/dev/"))) {
+      device = trimSpacesAndTabs(tabPieces(line).value(0));
+    }
+  }
+  if (device.isEmpty() || mountPoint.isEmpty())
+    return std::nullopt;
+  return Mount{device, mountPoint};
+}
+
+qint64 ToolOutput::duKilobytes(const QString &output) {
+  const QStringList pieces = tabPieces(output);
+  const QString first = trimSpacesAndTabs(pieces.isEmpty() ? QStringLiteral("0") : pieces[0]);
+  return strictInteger(first).value_or(0);
+}
+
+qint64 ToolOutput::volumeSizeMB(qint64 kilobytes) {
+  const auto megabytes = static_cast<qint64>(static_cast<double>(kilobytes) / 1024.0 * 1.4) + 25;
+  return std::max<qint64>(megabytes, 32);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// A mounted image: its device node and the folder its volume is mounted at.
+struct Mount {
+  QString device;
+  QString mountPoint;
+};
+
+// Reading what the builder's tools print.
+namespace ToolOutput {
+
+// The device and mount point in the output of "hdiutil attach": mount lines are those that
+// contain volumesFolder; none when either is missing.
+std::optional<Mount> parseAttach(const QString &output, const QString &volumesFolder);
+
+// Kilobytes in the output of "du -sk"; 0 when it cannot be read.
+qint64 duKilobytes(const QString &output);
+
+// Image size in megabytes for contents of the given kilobytes: 40 % and 25 MB of room,
+// never below 32 MB.
+qint64 volumeSizeMB(qint64 kilobytes);
+
+} // namespace ToolOutput

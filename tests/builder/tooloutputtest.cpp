@@ -1,0 +1,57 @@
+#include "builder/tooloutput.h"
+
+#include <gtest/gtest.h>
+
+struct AttachCase {
+  const char *name;
+  QString output;
+  QString device;
+  QString mountPoint;
+};
+
+class AttachParserTest : public ::testing::TestWithParam<AttachCase> {};
+
+const QString kVolumes = QStringLiteral("/run/user/1000/velmora/Volumes/");
+
+TEST_P(AttachParserTest, FindsDeviceAndMountPoint) {
+  const AttachCase &c = GetParam();
+  QString output = c.output;
+  output.replace(QStringLiteral("@V/"), kVolumes);
+  const std::optional<Mount> mount = ToolOutput::parseAttach(output, kVolumes);
+  if (c.device.isEmpty()) {
+    EXPECT_FALSE(mount.has_value());
+    return;
+  }
+  ASSERT_TRUE(mount.has_value());
+  EXPECT_EQ(mount->device, c.device);
+  EXPECT_EQ(mount->mountPoint, QString(c.mountPoint).replace(QStringLiteral("@V/"), kVolumes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AttachParserTest,
+    ::testing::Values(
+        AttachCase{"Partitioned",
+                   "/dev/disk4   \tGUID_partition_scheme\t\n/dev/disk4s1 \tApple_HFS\t@V/My App\n",
+                   "/dev/disk4s1", "@V/My App"},
+        AttachCase{"BareVolume", "/dev/disk7\t\t@V/Name 1  \n", "/dev/disk7", "@V/Name 1"},
+        AttachCase{"DeviceBeforeMountLine", "/dev/disk2\tGUID\n\t\t@V/X\n", "/dev/disk2", "@V/X"},
+        AttachCase{"LaterDeviceLinesIgnored", "/dev/disk2\tA\n/dev/disk3\tB\n\t@V/X\n",
+                   "/dev/disk2", "@V/X"},
+        AttachCase{"LastVolumePieceWins", "/dev/disk5\t@V/A\t@V/B\n", "/dev/disk5", "@V/B"},
+        AttachCase{"MacOSFolderIsNotOurs", "/dev/disk5\tApple_HFS\t/Volumes/X\n", "", ""},
+        AttachCase{"NoDevice", "\tApple_HFS\t@V/X\n", "", ""},
+        AttachCase{"NoMountPoint", "/dev/disk4\tGUID_partition_scheme\n", "", ""},
+        AttachCase{"Empty", "", "", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ToolOutputTest, SizesFollowTheContents) {
+  EXPECT_EQ(ToolOutput::volumeSizeMB(100), 32);
+  EXPECT_EQ(ToolOutput::volumeSizeMB(102400), 165);
+  EXPECT_EQ(ToolOutput::volumeSizeMB(0), 32);
+  EXPECT_EQ(ToolOutput::volumeSizeMB(-102400), 32);
+  EXPECT_EQ(ToolOutput::duKilobytes("-5\t/x"), -5);
+  EXPECT_EQ(ToolOutput::duKilobytes("9223372036854775807\t/x"), 9223372036854775807LL);
+  EXPECT_EQ(ToolOutput::duKilobytes("9223372036854775808\t/x"), 0);
+  EXPECT_EQ(ToolOutput::duKilobytes("\t\t 7 \t"), 7);
+  EXPECT_EQ(ToolOutput::duKilobytes("-\t"), 0);
+}
