@@ -7,7 +7,7 @@
 #include <vector>
 
 // Version-2 alias records, as the Finder stores the background picture of a window.
-namespace Alias {
+namespace diskimage::alias {
 
 // Everything a Finder alias names about its target. Texts are UTF-8; dates are seconds
 // since 1904-01-01, as HFS+ keeps them.
@@ -28,9 +28,9 @@ struct Target {
   bool operator==(const Target &) const = default;
 };
 
-Binary::Bytes write(const Target &target);
+binary::Bytes write(const Target &target);
 
-// Reads back what write() stores. Throws Binary::FormatError.
-Target read(const Binary::Bytes &record);
+// Reads back what write() stores. Throws diskimage::Error.
+Target read(const binary::Bytes &record);
 
-} // namespace Alias
+} // namespace diskimage::alias

@@ -4,7 +4,7 @@
 
 // Layout of a version-2 alias record (all big-endian): a 150-byte fixed part, then tagged
 // extra fields {u16 tag, u16 length, value, pad to even}, ended by tag 0xFFFF.
-namespace Alias::Format {
+namespace diskimage::alias::format {
 
 constexpr std::uint16_t kVersion = 2;
 constexpr std::uint16_t kFixedSize = 150;
@@ -25,4 +25,4 @@ enum Tag : std::uint16_t {
   kEnd = 0xFFFF,
 };
 
-} // namespace Alias::Format
+} // namespace diskimage::alias::format

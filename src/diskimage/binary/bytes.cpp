@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace Binary {
+namespace diskimage::binary {
 
 void Writer::u16(std::uint16_t v) {
   mData.push_back(std::uint8_t(v >> 8));
@@ -87,7 +87,7 @@ void Reader::seek(std::size_t offset) {
 }
 
 void Reader::fail(const std::string &problem) const {
-  throw FormatError(mWhat + ": " + problem);
+  throw Error(mWhat + ": " + problem);
 }
 
-} // namespace Binary
+} // namespace diskimage::binary

@@ -1,23 +1,18 @@
 #pragma once
 
+#include "diskimage/io/error.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Big-endian byte building and bounds-checked reading, shared by the Finder-side formats
 // (.DS_Store, alias records, binary property lists, ICNS).
-namespace Binary {
+namespace diskimage::binary {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A malformed or truncated input; the message names the structure and the field.
-class FormatError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
 
 class Writer {
 public:
@@ -71,4 +66,4 @@ private:
   std::string mWhat;
 };
 
-} // namespace Binary
+} // namespace diskimage::binary

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace Unicode {
+namespace diskimage::unicode {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -119,4 +119,4 @@ std::string macRomanFromUtf8(std::string_view text) {
   return out;
 }
 
-} // namespace Unicode
+} // namespace diskimage::unicode

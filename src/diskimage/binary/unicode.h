@@ -5,7 +5,7 @@
 
 // Conversions between the UTF-8 of file names on this host and the UTF-16 and Mac Roman
 // texts that Finder structures store.
-namespace Unicode {
+namespace diskimage::unicode {
 
 // Invalid UTF-8 sequences become U+FFFD.
 std::u16string utf16FromUtf8(std::string_view text);
@@ -14,4 +14,4 @@ std::string utf8FromUtf16(std::u16string_view text);
 // Characters without a Mac Roman form become '?'.
 std::string macRomanFromUtf8(std::string_view text);
 
-} // namespace Unicode
+} // namespace diskimage::unicode

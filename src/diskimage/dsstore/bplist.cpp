@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-namespace BinaryPlist {
+namespace diskimage::bplist {
 
 Value Value::boolean(bool v) {
   Value out;
@@ -35,7 +35,7 @@ Value Value::string(std::string utf8) {
   return out;
 }
 
-Value Value::data(Binary::Bytes bytes) {
+Value Value::data(binary::Bytes bytes) {
   Value out;
   out.kind = Kind::Data;
   out.dataValue = std::move(bytes);
@@ -59,7 +59,7 @@ public:
   std::uint64_t add(const Value &value) {
     const std::uint64_t index = mObjects.size();
     mObjects.emplace_back();
-    Binary::Writer w;
+    binary::Writer w;
     switch (value.kind) {
     case Value::Kind::Boolean:
       w.u8(value.booleanValue ? 0x09 : 0x08);
@@ -97,11 +97,11 @@ public:
     return index;
   }
 
-  Binary::Bytes finish() {
-    Binary::Writer out;
+  binary::Bytes finish() {
+    binary::Writer out;
     out.bytes("bplist00", 8);
     std::vector<std::uint64_t> offsets;
-    for (const Binary::Bytes &object : mObjects) {
+    for (const binary::Bytes &object : mObjects) {
       offsets.push_back(out.size());
       out.bytes(object);
     }
@@ -119,12 +119,12 @@ public:
   }
 
 private:
-  static void writeSized(Binary::Writer &w, std::uint64_t v, int size) {
+  static void writeSized(binary::Writer &w, std::uint64_t v, int size) {
     for (int shift = (size - 1) * 8; shift >= 0; shift -= 8)
       w.u8(std::uint8_t(v >> shift));
   }
 
-  static void writeInteger(Binary::Writer &w, std::int64_t v) {
+  static void writeInteger(binary::Writer &w, std::int64_t v) {
     // Negative numbers always take eight bytes.
     const auto u = std::uint64_t(v);
     const int log2 = v < 0 ? 3 : u < 0x100 ? 0 : u < 0x10000 ? 1 : u < 0x100000000 ? 2 : 3;
@@ -133,7 +133,7 @@ private:
   }
 
   // A marker with a count in its low nibble, or 0xF and the count as an integer object.
-  static void writeMarker(Binary::Writer &w, std::uint8_t type, std::size_t count) {
+  static void writeMarker(binary::Writer &w, std::uint8_t type, std::size_t count) {
     if (count < 15) {
       w.u8(std::uint8_t(type | count));
     } else {
@@ -142,7 +142,7 @@ private:
     }
   }
 
-  static void writeString(Binary::Writer &w, const std::string &utf8) {
+  static void writeString(binary::Writer &w, const std::string &utf8) {
     bool ascii = true;
     for (char c : utf8)
       ascii = ascii && std::uint8_t(c) < 0x80;
@@ -151,16 +151,16 @@ private:
       w.bytes(utf8.data(), utf8.size());
       return;
     }
-    const std::u16string utf16 = Unicode::utf16FromUtf8(utf8);
+    const std::u16string utf16 = unicode::utf16FromUtf8(utf8);
     writeMarker(w, 0x60, utf16.size());
     for (char16_t c : utf16)
       w.u16(c);
   }
 
-  void writeRef(Binary::Writer &w, std::uint64_t ref) const { writeSized(w, ref, mRefSize); }
+  void writeRef(binary::Writer &w, std::uint64_t ref) const { writeSized(w, ref, mRefSize); }
 
   int mRefSize;
-  std::vector<Binary::Bytes> mObjects;
+  std::vector<binary::Bytes> mObjects;
 };
 
 std::size_t objectCount(const Value &value) {
@@ -172,10 +172,10 @@ std::size_t objectCount(const Value &value) {
 
 } // namespace
 
-Binary::Bytes write(const Value &root) {
+binary::Bytes write(const Value &root) {
   ObjectTable table(objectCount(root));
   table.add(root);
   return table.finish();
 }
 
-} // namespace BinaryPlist
+} // namespace diskimage::bplist

@@ -8,7 +8,7 @@
 
 // Writer of binary property lists ("bplist00"), the encoding of the Finder's window and
 // view-option records.
-namespace BinaryPlist {
+namespace diskimage::bplist {
 
 struct Entry;
 
@@ -19,7 +19,7 @@ struct Value {
   static Value integer(std::int64_t v);
   static Value real(double v);
   static Value string(std::string utf8);
-  static Value data(Binary::Bytes bytes);
+  static Value data(binary::Bytes bytes);
   static Value dictionary(std::vector<Entry> entries);
 
   Kind kind = Kind::Boolean;
@@ -27,7 +27,7 @@ struct Value {
   std::int64_t integerValue = 0;
   double realValue = 0;
   std::string stringValue;
-  Binary::Bytes dataValue;
+  binary::Bytes dataValue;
   // Written in this order.
   std::vector<Entry> entries;
 };
@@ -37,6 +37,6 @@ struct Entry {
   Value value;
 };
 
-Binary::Bytes write(const Value &root);
+binary::Bytes write(const Value &root);
 
-} // namespace BinaryPlist
+} // namespace diskimage::bplist

@@ -1,20 +1,20 @@
 #include "diskimage/dsstore/buddyallocator.h"
 
+#include "diskimage/io/error.h"
 #include <algorithm>
-#include <stdexcept>
 
-namespace DsStore {
+namespace diskimage::dsstore {
 
-BuddyAllocator::BuddyAllocator() : mFree(Format::kFreeLists) {
+BuddyAllocator::BuddyAllocator() : mFree(format::kFreeLists) {
   mFree[31].push_back(0);
 }
 
 std::uint32_t BuddyAllocator::allocate(int log2Size) {
   int k = log2Size;
-  while (k < Format::kFreeLists && mFree[k].empty())
+  while (k < format::kFreeLists && mFree[k].empty())
     ++k;
-  if (k == Format::kFreeLists)
-    throw std::length_error(".DS_Store: allocator space exhausted");
+  if (k == format::kFreeLists)
+    throw Error(".DS_Store: allocator space exhausted");
   auto lowest = std::min_element(mFree[k].begin(), mFree[k].end());
   const std::uint32_t offset = *lowest;
   mFree[k].erase(lowest);
@@ -39,4 +39,4 @@ int blockLog2(std::size_t size) {
   return k;
 }
 
-} // namespace DsStore
+} // namespace diskimage::dsstore

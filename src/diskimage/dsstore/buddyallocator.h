@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace DsStore {
+namespace diskimage::dsstore {
 
 // The buddy allocator of a .DS_Store file: blocks of 2^k bytes, aligned to their size, cut
 // from one space of 2^31 bytes. Splitting always hands out the lower half.
@@ -27,4 +27,4 @@ private:
 // log2 of the smallest block (at least 32 bytes) holding `size` bytes.
 int blockLog2(std::size_t size);
 
-} // namespace DsStore
+} // namespace diskimage::dsstore

@@ -5,7 +5,7 @@
 
 // Layout of a .DS_Store file: a buddy-allocated file of blocks holding one B-tree ("DSDB").
 // Offsets inside the file are counted from byte 4, after a 32-bit alignment word of 1.
-namespace DsStore::Format {
+namespace diskimage::dsstore::format {
 
 constexpr std::uint32_t kAlignmentWord = 1;
 constexpr char kMagic[] = "Bud1";
@@ -31,4 +31,4 @@ constexpr std::uint32_t addressSize(std::uint32_t address) {
   return 1u << (address & 0x1F);
 }
 
-} // namespace DsStore::Format
+} // namespace diskimage::dsstore::format

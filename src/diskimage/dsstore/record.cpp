@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace DsStore {
+namespace diskimage::dsstore {
 
 Record Record::boolean(std::u16string name, std::string code, bool v) {
   Record r;
@@ -22,7 +22,7 @@ Record Record::longValue(std::u16string name, std::string code, std::uint32_t v)
   return r;
 }
 
-Record Record::blob(std::u16string name, std::string code, Binary::Bytes bytes) {
+Record Record::blob(std::u16string name, std::string code, binary::Bytes bytes) {
   Record r;
   r.name = std::move(name);
   r.code = std::move(code);
@@ -63,4 +63,4 @@ bool recordLess(const Record &a, const Record &b) {
   return a.code < b.code;
 }
 
-} // namespace DsStore
+} // namespace diskimage::dsstore

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace DsStore {
+namespace diskimage::dsstore {
 
 // One record of a .DS_Store file: a property (`code`, e.g. "Iloc") of the entry `name` of the
 // folder ("." for the folder itself), with a typed value.
@@ -14,14 +14,14 @@ struct Record {
 
   static Record boolean(std::u16string name, std::string code, bool v);
   static Record longValue(std::u16string name, std::string code, std::uint32_t v);
-  static Record blob(std::u16string name, std::string code, Binary::Bytes bytes);
+  static Record blob(std::u16string name, std::string code, binary::Bytes bytes);
   static Record typeCode(std::u16string name, std::string code, std::string fourCC);
 
   std::u16string name;
   std::string code; // four characters
   Type type = Type::Long;
   std::uint64_t number = 0; // bool, long, shor, comp, dutc
-  Binary::Bytes bytes;      // blob
+  binary::Bytes bytes;      // blob
   std::string fourCC;       // type
   std::u16string text;      // ustr
 
@@ -31,4 +31,4 @@ struct Record {
 // The record order of the file: names compared ignoring case, then the property code.
 bool recordLess(const Record &a, const Record &b);
 
-} // namespace DsStore
+} // namespace diskimage::dsstore

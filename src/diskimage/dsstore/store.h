@@ -6,13 +6,13 @@
 #include <vector>
 
 // Reading and writing whole .DS_Store files.
-namespace DsStore {
+namespace diskimage::dsstore {
 
 // A complete file holding the records, sorted into the file's order. Throws
-// std::length_error when a single record does not fit a B-tree page.
-Binary::Bytes write(std::vector<Record> records);
+// diskimage::Error when a single record does not fit a B-tree page.
+binary::Bytes write(std::vector<Record> records);
 
-// The records of a file, in file order. Throws Binary::FormatError on a malformed file.
-std::vector<Record> read(const Binary::Bytes &file);
+// The records of a file, in file order. Throws diskimage::Error on a malformed file.
+std::vector<Record> read(const binary::Bytes &file);
 
-} // namespace DsStore
+} // namespace diskimage::dsstore

@@ -3,10 +3,10 @@
 
 #include <map>
 
-namespace DsStore {
+namespace diskimage::dsstore {
 namespace {
 
-Record::Type typeFromCode(const Binary::Reader &in, const std::string &code) {
+Record::Type typeFromCode(const binary::Reader &in, const std::string &code) {
   static const std::map<std::string, Record::Type> kTypes = {
       {"bool", Record::Type::Bool}, {"long", Record::Type::Long}, {"shor", Record::Type::Shor},
       {"blob", Record::Type::Blob}, {"type", Record::Type::Type}, {"ustr", Record::Type::Ustr},
@@ -17,7 +17,7 @@ Record::Type typeFromCode(const Binary::Reader &in, const std::string &code) {
   return it->second;
 }
 
-std::u16string readUtf16(Binary::Reader &in, std::uint32_t count) {
+std::u16string readUtf16(binary::Reader &in, std::uint32_t count) {
   if (count > in.remaining() / 2)
     in.fail("text longer than its node");
   std::u16string text;
@@ -26,7 +26,7 @@ std::u16string readUtf16(Binary::Reader &in, std::uint32_t count) {
   return text;
 }
 
-Record readRecord(Binary::Reader &in) {
+Record readRecord(binary::Reader &in) {
   Record r;
   r.name = readUtf16(in, in.u32());
   r.code = in.fourCC();
@@ -58,18 +58,18 @@ Record readRecord(Binary::Reader &in) {
 
 class StoreReader {
 public:
-  explicit StoreReader(const Binary::Bytes &file) : mFile(file) {}
+  explicit StoreReader(const binary::Bytes &file) : mFile(file) {}
 
   std::vector<Record> read() {
-    Binary::Reader head(mFile, ".DS_Store header");
-    if (head.u32() != Format::kAlignmentWord || head.fourCC() != Format::kMagic)
+    binary::Reader head(mFile, ".DS_Store header");
+    if (head.u32() != format::kAlignmentWord || head.fourCC() != format::kMagic)
       head.fail("not a .DS_Store file");
     const std::uint32_t rootOffset = head.u32();
     const std::uint32_t rootSize = head.u32();
     if (head.u32() != rootOffset)
       head.fail("root block offsets disagree");
 
-    Binary::Reader root = block(rootOffset, rootSize, ".DS_Store root block");
+    binary::Reader root = block(rootOffset, rootSize, ".DS_Store root block");
     const std::uint32_t count = root.u32();
     root.skip(4);
     if (count > root.remaining() / 4)
@@ -77,15 +77,15 @@ public:
     for (std::uint32_t k = 0; k < count; ++k)
       mAddresses.push_back(root.u32());
     const std::uint32_t slots =
-        (count + Format::kAddressGroup - 1) / Format::kAddressGroup * Format::kAddressGroup;
+        (count + format::kAddressGroup - 1) / format::kAddressGroup * format::kAddressGroup;
     root.skip(4 * std::size_t(slots - count));
     std::uint32_t treeBlock = 0;
     bool found = false;
     for (std::uint32_t entries = root.u32(); entries > 0; --entries) {
       const std::uint8_t length = root.u8();
-      const Binary::Bytes name = root.bytes(length);
+      const binary::Bytes name = root.bytes(length);
       const std::uint32_t id = root.u32();
-      if (std::string(name.begin(), name.end()) == Format::kTreeName) {
+      if (std::string(name.begin(), name.end()) == format::kTreeName) {
         treeBlock = id;
         found = true;
       }
@@ -93,7 +93,7 @@ public:
     if (!found)
       root.fail("no DSDB tree");
 
-    Binary::Reader header = numberedBlock(treeBlock, ".DS_Store tree header");
+    binary::Reader header = numberedBlock(treeBlock, ".DS_Store tree header");
     const std::uint32_t rootNode = header.u32();
     mLevels = header.u32();
     const std::uint32_t recordCount = header.u32();
@@ -105,23 +105,23 @@ public:
   }
 
 private:
-  Binary::Reader block(std::uint64_t offset, std::uint64_t size, const std::string &what) const {
+  binary::Reader block(std::uint64_t offset, std::uint64_t size, const std::string &what) const {
     if (4 + offset + size > mFile.size())
-      throw Binary::FormatError(what + ": lies beyond the end of the file");
-    return Binary::Reader(mFile.data() + 4 + offset, std::size_t(size), what);
+      throw Error(what + ": lies beyond the end of the file");
+    return binary::Reader(mFile.data() + 4 + offset, std::size_t(size), what);
   }
 
-  Binary::Reader numberedBlock(std::uint32_t id, const std::string &what) const {
+  binary::Reader numberedBlock(std::uint32_t id, const std::string &what) const {
     if (id >= mAddresses.size())
-      throw Binary::FormatError(what + ": block " + std::to_string(id) + " does not exist");
+      throw Error(what + ": block " + std::to_string(id) + " does not exist");
     const std::uint32_t address = mAddresses[id];
-    return block(Format::addressOffset(address), Format::addressSize(address), what);
+    return block(format::addressOffset(address), format::addressSize(address), what);
   }
 
   void readNode(std::uint32_t id, std::uint32_t depth) {
     if (depth > mLevels)
-      throw Binary::FormatError(".DS_Store: tree deeper than its header says");
-    Binary::Reader node = numberedBlock(id, ".DS_Store node " + std::to_string(id));
+      throw Error(".DS_Store: tree deeper than its header says");
+    binary::Reader node = numberedBlock(id, ".DS_Store node " + std::to_string(id));
     const std::uint32_t rightmost = node.u32();
     const std::uint32_t count = node.u32();
     const bool internal = depth < mLevels;
@@ -134,7 +134,7 @@ private:
       readNode(rightmost, depth + 1);
   }
 
-  const Binary::Bytes &mFile;
+  const binary::Bytes &mFile;
   std::vector<std::uint32_t> mAddresses;
   std::uint32_t mLevels = 0;
   std::vector<Record> mRecords;
@@ -142,8 +142,8 @@ private:
 
 } // namespace
 
-std::vector<Record> read(const Binary::Bytes &file) {
+std::vector<Record> read(const binary::Bytes &file) {
   return StoreReader(file).read();
 }
 
-} // namespace DsStore
+} // namespace diskimage::dsstore

@@ -2,10 +2,10 @@
 #include "diskimage/dsstore/format.h"
 #include "diskimage/dsstore/store.h"
 
+#include "diskimage/io/error.h"
 #include <algorithm>
-#include <stdexcept>
 
-namespace DsStore {
+namespace diskimage::dsstore {
 namespace {
 
 const char *typeCode(Record::Type type) {
@@ -30,8 +30,8 @@ const char *typeCode(Record::Type type) {
   return "";
 }
 
-Binary::Bytes encodeRecord(const Record &r) {
-  Binary::Writer w;
+binary::Bytes encodeRecord(const Record &r) {
+  binary::Writer w;
   w.u32(std::uint32_t(r.name.size()));
   for (char16_t c : r.name)
     w.u16(c);
@@ -69,7 +69,7 @@ Binary::Bytes encodeRecord(const Record &r) {
 // nodes: every record of child i sorts before separator i, which sorts before child i + 1.
 class TreeBuilder {
 public:
-  explicit TreeBuilder(std::vector<Binary::Bytes> records) : mRecords(std::move(records)) {}
+  explicit TreeBuilder(std::vector<binary::Bytes> records) : mRecords(std::move(records)) {}
 
   // Builds every level; returns the root node's index in nodes().
   std::size_t build() {
@@ -82,7 +82,7 @@ public:
     return children.front();
   }
 
-  const std::vector<Binary::Bytes> &nodes() const { return mNodes; }
+  const std::vector<binary::Bytes> &nodes() const { return mNodes; }
   std::uint32_t levels() const { return mLevels; }
   // Nodes are stored from block 2 on (block 0 is the root block, block 1 the tree header).
   static std::uint32_t blockOf(std::size_t node) { return std::uint32_t(node + 2); }
@@ -93,12 +93,12 @@ private:
     do {
       std::vector<std::size_t> inLeaf;
       std::size_t used = 8;
-      while (i < mRecords.size() && used + mRecords[i].size() <= Format::kPageSize) {
+      while (i < mRecords.size() && used + mRecords[i].size() <= format::kPageSize) {
         used += mRecords[i].size();
         inLeaf.push_back(i++);
       }
       if (inLeaf.empty() && i < mRecords.size())
-        throw std::length_error(".DS_Store: a record is larger than a page");
+        throw Error(".DS_Store: a record is larger than a page");
       // A separator needs a record after it; otherwise the leaf gives up its last one.
       if (i + 1 == mRecords.size() && !inLeaf.empty()) {
         --i;
@@ -117,14 +117,14 @@ private:
       std::vector<std::size_t> nodeChildren, nodeSeparators;
       std::size_t used = 8;
       while (j < separators.size() &&
-             used + 4 + mRecords[separators[j]].size() <= Format::kPageSize) {
+             used + 4 + mRecords[separators[j]].size() <= format::kPageSize) {
         used += 4 + mRecords[separators[j]].size();
         nodeChildren.push_back(children[j]);
         nodeSeparators.push_back(separators[j]);
         ++j;
       }
       if (j < separators.size() && nodeSeparators.empty())
-        throw std::length_error(".DS_Store: a record is larger than a page");
+        throw Error(".DS_Store: a record is larger than a page");
       // The next child closes this node; its separator, if any, goes one level up.
       const std::size_t last = children[j];
       upChildren.push_back(addNode(blockOf(last), nodeChildren, nodeSeparators));
@@ -138,7 +138,7 @@ private:
 
   std::size_t addNode(std::uint32_t rightmost, const std::vector<std::size_t> &children,
                       const std::vector<std::size_t> &records) {
-    Binary::Writer w;
+    binary::Writer w;
     w.u32(rightmost);
     w.u32(std::uint32_t(records.size()));
     for (std::size_t k = 0; k < records.size(); ++k) {
@@ -150,16 +150,16 @@ private:
     return mNodes.size() - 1;
   }
 
-  std::vector<Binary::Bytes> mRecords;
-  std::vector<Binary::Bytes> mNodes;
+  std::vector<binary::Bytes> mRecords;
+  std::vector<binary::Bytes> mNodes;
   std::uint32_t mLevels = 0;
 };
 
 } // namespace
 
-Binary::Bytes write(std::vector<Record> records) {
+binary::Bytes write(std::vector<Record> records) {
   std::sort(records.begin(), records.end(), recordLess);
-  std::vector<Binary::Bytes> encoded;
+  std::vector<binary::Bytes> encoded;
   for (const Record &r : records)
     encoded.push_back(encodeRecord(r));
   TreeBuilder tree(std::move(encoded));
@@ -167,45 +167,45 @@ Binary::Bytes write(std::vector<Record> records) {
 
   const std::uint32_t blockCount = std::uint32_t(tree.nodes().size() + 2);
   const std::uint32_t addressSlots =
-      (blockCount + Format::kAddressGroup - 1) / Format::kAddressGroup * Format::kAddressGroup;
+      (blockCount + format::kAddressGroup - 1) / format::kAddressGroup * format::kAddressGroup;
   // Room for the addresses, the one-entry directory and generous free lists.
-  const int rootLog2 = blockLog2(8 + 4 * addressSlots + 13 + 4 * (Format::kFreeLists + 64));
+  const int rootLog2 = blockLog2(8 + 4 * addressSlots + 13 + 4 * (format::kFreeLists + 64));
 
   BuddyAllocator allocator;
   allocator.allocate(5); // the file header
   std::vector<std::uint32_t> addresses;
-  addresses.push_back(Format::address(allocator.allocate(rootLog2), rootLog2));
-  addresses.push_back(Format::address(allocator.allocate(5), 5));
-  const int pageLog2 = blockLog2(Format::kPageSize);
+  addresses.push_back(format::address(allocator.allocate(rootLog2), rootLog2));
+  addresses.push_back(format::address(allocator.allocate(5), 5));
+  const int pageLog2 = blockLog2(format::kPageSize);
   for (std::size_t k = 0; k < tree.nodes().size(); ++k)
-    addresses.push_back(Format::address(allocator.allocate(pageLog2), pageLog2));
+    addresses.push_back(format::address(allocator.allocate(pageLog2), pageLog2));
 
-  Binary::Bytes file(4 + allocator.end(), 0);
-  const auto place = [&](std::uint32_t address, const Binary::Bytes &block) {
-    if (block.size() > Format::addressSize(address))
-      throw std::length_error(".DS_Store: block overflow");
-    std::copy(block.begin(), block.end(), file.begin() + 4 + Format::addressOffset(address));
+  binary::Bytes file(4 + allocator.end(), 0);
+  const auto place = [&](std::uint32_t address, const binary::Bytes &block) {
+    if (block.size() > format::addressSize(address))
+      throw Error(".DS_Store: block overflow");
+    std::copy(block.begin(), block.end(), file.begin() + 4 + format::addressOffset(address));
   };
 
-  Binary::Writer head;
-  head.u32(Format::kAlignmentWord);
-  head.fourCC(Format::kMagic);
-  head.u32(Format::addressOffset(addresses[0]));
-  head.u32(Format::addressSize(addresses[0]));
-  head.u32(Format::addressOffset(addresses[0]));
-  head.bytes(Format::kHeaderTail.data(), Format::kHeaderTail.size());
+  binary::Writer head;
+  head.u32(format::kAlignmentWord);
+  head.fourCC(format::kMagic);
+  head.u32(format::addressOffset(addresses[0]));
+  head.u32(format::addressSize(addresses[0]));
+  head.u32(format::addressOffset(addresses[0]));
+  head.bytes(format::kHeaderTail.data(), format::kHeaderTail.size());
   std::copy(head.data().begin(), head.data().end(), file.begin());
 
-  Binary::Writer root;
+  binary::Writer root;
   root.u32(blockCount);
   root.u32(0);
   for (std::uint32_t slot = 0; slot < addressSlots; ++slot)
     root.u32(slot < addresses.size() ? addresses[slot] : 0);
   root.u32(1);
   root.u8(4);
-  root.fourCC(Format::kTreeName);
+  root.fourCC(format::kTreeName);
   root.u32(1);
-  for (int k = 0; k < Format::kFreeLists; ++k) {
+  for (int k = 0; k < format::kFreeLists; ++k) {
     const std::vector<std::uint32_t> list = allocator.freeList(k);
     root.u32(std::uint32_t(list.size()));
     for (std::uint32_t offset : list)
@@ -213,12 +213,12 @@ Binary::Bytes write(std::vector<Record> records) {
   }
   place(addresses[0], root.data());
 
-  Binary::Writer header;
+  binary::Writer header;
   header.u32(TreeBuilder::blockOf(rootNode));
   header.u32(tree.levels());
   header.u32(std::uint32_t(records.size()));
   header.u32(std::uint32_t(tree.nodes().size()));
-  header.u32(Format::kPageSize);
+  header.u32(format::kPageSize);
   place(addresses[1], header.data());
 
   for (std::size_t k = 0; k < tree.nodes().size(); ++k)
@@ -226,4 +226,4 @@ Binary::Bytes write(std::vector<Record> records) {
   return file;
 }
 
-} // namespace DsStore
+} // namespace diskimage::dsstore

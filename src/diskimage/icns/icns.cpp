@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace Icns {
+namespace diskimage::icns {
 namespace {
 
 constexpr char kMagic[] = "icns";
@@ -10,8 +10,8 @@ constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A
 
 } // namespace
 
-Binary::Bytes write(const std::vector<Entry> &entries) {
-  Binary::Writer w;
+binary::Bytes write(const std::vector<Entry> &entries) {
+  binary::Writer w;
   w.fourCC(kMagic);
   w.u32(0);
   for (const Entry &entry : entries) {
@@ -23,8 +23,8 @@ Binary::Bytes write(const std::vector<Entry> &entries) {
   return w.take();
 }
 
-std::vector<Entry> read(const Binary::Bytes &file) {
-  Binary::Reader in(file, "icns file");
+std::vector<Entry> read(const binary::Bytes &file) {
+  binary::Reader in(file, "icns file");
   if (in.fourCC() != kMagic)
     in.fail("not an icns file");
   if (in.u32() != file.size())
@@ -52,15 +52,15 @@ const std::vector<IconsetSlot> &iconsetSlots() {
   return kSlots;
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> pngSize(const Binary::Bytes &data) {
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pngSize(const binary::Bytes &data) {
   // Signature, then the IHDR chunk: length, "IHDR", width, height.
   if (data.size() < 24 || std::memcmp(data.data(), kPngSignature, 8) != 0 ||
       std::memcmp(data.data() + 12, "IHDR", 4) != 0)
     return std::nullopt;
-  Binary::Reader in(data, "PNG header");
+  binary::Reader in(data, "PNG header");
   in.seek(16);
   const std::uint32_t width = in.u32();
   return std::make_pair(width, in.u32());
 }
 
-} // namespace Icns
+} // namespace diskimage::icns

@@ -9,18 +9,18 @@
 
 // Apple icon files: 'icns' + u32 file length, then entries {type, u32 length including the
 // 8-byte entry header, data}. Entries here hold PNG data.
-namespace Icns {
+namespace diskimage::icns {
 
 struct Entry {
   std::string type; // four characters, e.g. "ic08"
-  Binary::Bytes data;
+  binary::Bytes data;
 
   bool operator==(const Entry &) const = default;
 };
 
-Binary::Bytes write(const std::vector<Entry> &entries);
-// Throws Binary::FormatError.
-std::vector<Entry> read(const Binary::Bytes &file);
+binary::Bytes write(const std::vector<Entry> &entries);
+// Throws diskimage::Error.
+std::vector<Entry> read(const binary::Bytes &file);
 
 // One picture of an ".iconset" folder and the entry type that holds it.
 struct IconsetSlot {
@@ -33,6 +33,6 @@ struct IconsetSlot {
 const std::vector<IconsetSlot> &iconsetSlots();
 
 // Width and height from a PNG's header, or none when the data is no PNG.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> pngSize(const Binary::Bytes &data);
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pngSize(const binary::Bytes &data);
 
-} // namespace Icns
+} // namespace diskimage::icns

@@ -15,13 +15,14 @@ int fail(const std::string &tool, const std::string &message) {
   return 1;
 }
 
-std::optional<Binary::Bytes> readFile(const std::string &path, std::string &error) {
+std::optional<diskimage::binary::Bytes> readFile(const std::string &path, std::string &error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  Binary::Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  diskimage::binary::Bytes data((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
   if (in.bad()) {
     error = path + ": read error";
     return std::nullopt;
@@ -29,7 +30,8 @@ std::optional<Binary::Bytes> readFile(const std::string &path, std::string &erro
   return data;
 }
 
-bool writeFileAtomically(const std::string &path, const Binary::Bytes &data, std::string &error) {
+bool writeFileAtomically(const std::string &path, const diskimage::binary::Bytes &data,
+                         std::string &error) {
   const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

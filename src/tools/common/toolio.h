@@ -12,10 +12,11 @@ namespace ToolIo {
 int fail(const std::string &tool, const std::string &message);
 
 // The file's bytes, or none with `error` set to the reason.
-std::optional<Binary::Bytes> readFile(const std::string &path, std::string &error);
+std::optional<diskimage::binary::Bytes> readFile(const std::string &path, std::string &error);
 
 // Writes through a temporary file beside `path` that then takes its place, so that a failure
 // leaves the old file as it was. False with `error` set on failure.
-bool writeFileAtomically(const std::string &path, const Binary::Bytes &data, std::string &error);
+bool writeFileAtomically(const std::string &path, const diskimage::binary::Bytes &data,
+                         std::string &error);
 
 } // namespace ToolIo

@@ -40,16 +40,16 @@ int main(int argc, char **argv) {
   if (output.empty())
     output = (folder.parent_path() / folder.stem()).string() + ".icns";
 
-  std::vector<Icns::Entry> entries;
-  for (const Icns::IconsetSlot &slot : Icns::iconsetSlots()) {
+  std::vector<diskimage::icns::Entry> entries;
+  for (const diskimage::icns::IconsetSlot &slot : diskimage::icns::iconsetSlots()) {
     const fs::path file = folder / slot.fileName;
     if (!fs::exists(file))
       continue;
     std::string error;
-    std::optional<Binary::Bytes> data = ToolIo::readFile(file.string(), error);
+    std::optional<diskimage::binary::Bytes> data = ToolIo::readFile(file.string(), error);
     if (!data)
       return ToolIo::fail(kTool, error);
-    const auto size = Icns::pngSize(*data);
+    const auto size = diskimage::icns::pngSize(*data);
     if (!size)
       return ToolIo::fail(kTool, file.string() + ": not a PNG picture");
     if (size->first != std::uint32_t(slot.pixels) || size->second != std::uint32_t(slot.pixels))
@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
   if (entries.empty())
     return ToolIo::fail(kTool, input + ": Invalid Iconset (no icon_<size>.png pictures).");
   std::string error;
-  if (!ToolIo::writeFileAtomically(output, Icns::write(entries), error))
+  if (!ToolIo::writeFileAtomically(output, diskimage::icns::write(entries), error))
     return ToolIo::fail(kTool, error);
   return 0;
 }
