@@ -1,0 +1,116 @@
+#include "app/widgetplatformui.h"
+
+#include "state/fontpanelcoordinator.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+std::optional<QString> runFileDialog(QWidget *window, const FilePanelOptions &options,
+                                     QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(window, options.message);
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                     : QFileDialog::AnyFile);
+  dialog.setNameFilters(options.nameFilters);
+  dialog.setDefaultSuffix(options.defaultSuffix);
+  if (!options.suggestedName.isEmpty())
+    dialog.selectFile(options.suggestedName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
+// The font with the style of its family that has its weight and slant; the shortest such name
+// is the plain face ("Book" rather than "Condensed"). Without a style name the dialog takes
+// the family's first style, which may well be an oblique or condensed one.
+QFont withMatchingStyle(const QFont &font) {
+  QString best;
+  for (const auto &style : QFontDatabase::styles(font.family())) {
+    if (QFontDatabase::weight(font.family(), style) == font.weight() &&
+        QFontDatabase::italic(font.family(), style) == font.italic() &&
+        (best.isEmpty() || style.size() < best.size()))
+      best = style;
+  }
+  QFont styled = font;
+  if (!best.isEmpty())
+    styled.setStyleName(best);
+  return styled;
+}
+
+} // namespace
+
+WidgetPlatformUi::~WidgetPlatformUi() {
+  delete mFontDialog;
+}
+
+std::optional<QString> WidgetPlatformUi::chooseFileToOpen(const FilePanelOptions &options) {
+  return runFileDialog(mWindow, options, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> WidgetPlatformUi::chooseFileToSave(const FilePanelOptions &options) {
+  return runFileDialog(mWindow, options, QFileDialog::AcceptSave);
+}
+
+void WidgetPlatformUi::showWarning(const QString &message, const QString &informativeText) {
+  QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok);
+  box.setInformativeText(informativeText);
+  box.exec();
+}
+
+bool WidgetPlatformUi::confirm(const QString &message, const QString &informativeText,
+                               const QString &confirmButton, const QString &cancelButton) {
+  QMessageBox box(QMessageBox::Information, message, message);
+  box.setInformativeText(informativeText);
+  auto *confirmed = box.addButton(confirmButton, QMessageBox::AcceptRole);
+  box.addButton(cancelButton, QMessageBox::RejectRole);
+  box.setDefaultButton(confirmed);
+  box.exec();
+  return box.clickedButton() == confirmed;
+}
+
+void WidgetPlatformUi::showFontPanel(const QFont &font) {
+  if (!mFontDialog) {
+    mFontDialog = new QFontDialog(mWindow);
+    mFontDialog->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    QObject::connect(mFontDialog, &QFontDialog::currentFontChanged, [this](const QFont &picked) {
+      if (!mPresettingFont)
+        FontPanelCoordinator::shared().changeFont(picked);
+    });
+  }
+  // Presetting the font makes the dialog report a change: that is not the user's choice, so
+  // it reaches no one.
+  mPresettingFont = true;
+  mFontDialog->setCurrentFont(withMatchingStyle(font));
+  mFontDialog->show();
+  mFontDialog->raise();
+  mFontDialog->activateWindow();
+  mPresettingFont = false;
+}
+
+void WidgetPlatformUi::revealFile(const QString &path) {
+  // The freedesktop file manager interface selects the file; without it, open its folder.
+  // Commas separate the array's elements, so they stay percent-encoded in the URL.
+  const auto uri = QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())
+                       .replace(QLatin1Char(','), QStringLiteral("%2C"));
+  QProcess dbus;
+  dbus.start(QStringLiteral("dbus-send"),
+             {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+              QStringLiteral("--dest=org.freedesktop.FileManager1"),
+              QStringLiteral("/org/freedesktop/FileManager1"),
+              QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+              QStringLiteral("array:string:") + uri, QStringLiteral("string:")});
+  if (dbus.waitForFinished(2000) && dbus.exitStatus() == QProcess::NormalExit &&
+      dbus.exitCode() == 0)
+    return;
+  dbus.kill();
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
