@@ -1,3 +1,4 @@
+#include "builder/hosttools.h"
 #include "builder/shell.h"
 
 #include <QDir>
@@ -119,9 +120,12 @@ TEST(Shell, appleScriptFileIsRemovedAfterwards) {
   const QString scriptPath = line.mid(QString("$ osascript ").size());
   EXPECT_EQ(scriptPath.size(), QDir::tempPath().size() + 1 + 8 + 36 + 12);
   EXPECT_FALSE(QFile::exists(scriptPath));
-  if (!QFile::exists("/usr/bin/osascript")) {
+  if (!QFile::exists(HostTools::executable("/usr/bin/osascript"))) {
     EXPECT_EQ(result.exitCode, -1);
     EXPECT_TRUE(result.stderr.startsWith("Failed to launch /usr/bin/osascript: "));
+  } else {
+    // The stand-in knows only the Finder layout dialect.
+    EXPECT_EQ(result.exitCode, 1);
   }
 }
 

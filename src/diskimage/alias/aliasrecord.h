@@ -1,0 +1,36 @@
+#pragma once
+
+#include "diskimage/binary/bytes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Version-2 alias records, as the Finder stores the background picture of a window.
+namespace diskimage::alias {
+
+// Everything a Finder alias names about its target. Texts are UTF-8; dates are seconds
+// since 1904-01-01, as HFS+ keeps them.
+struct Target {
+  std::string volumeName;
+  std::uint32_t volumeCreated = 0;
+  std::string mountPoint; // where a Mac mounts the volume: "/Volumes/" + name
+  std::string fileName;
+  std::uint32_t fileCnid = 0;
+  std::uint32_t fileCreated = 0;
+  std::string parentName;
+  std::uint32_t parentCnid = 0;
+  // CNIDs of the folders between the volume root and the target, nearest first.
+  std::vector<std::uint32_t> folderCnids;
+  std::string volumePath; // the target's path from the volume root: "/.background/x.tiff"
+  bool isFolder = false;
+
+  bool operator==(const Target &) const = default;
+};
+
+binary::Bytes write(const Target &target);
+
+// Reads back what write() stores. Throws diskimage::Error.
+Target read(const binary::Bytes &record);
+
+} // namespace diskimage::alias

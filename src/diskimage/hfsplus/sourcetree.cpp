@@ -1,0 +1,73 @@
+#include "diskimage/hfsplus/sourcetree.h"
+
+#include "diskimage/io/error.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace diskimage::hfsplus {
+
+namespace {
+
+SourceEntry scanEntry(const std::string &path, std::string name) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0)
+    throwErrno("cannot read " + path);
+  SourceEntry entry;
+  entry.name = std::move(name);
+  entry.path = path;
+  entry.mode = st.st_mode & 07777;
+  entry.modified = st.st_mtime;
+  entry.accessed = st.st_atime;
+  entry.changed = st.st_ctime;
+  if (S_ISLNK(st.st_mode)) {
+    entry.kind = SourceEntry::Kind::Symlink;
+    std::string target(size_t(st.st_size) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0)
+      throwErrno("cannot read " + path);
+    target.resize(size_t(n));
+    entry.linkTarget = target;
+    entry.size = target.size();
+    entry.mode = 0755;
+  } else if (S_ISREG(st.st_mode)) {
+    entry.kind = SourceEntry::Kind::File;
+    entry.size = uint64_t(st.st_size);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      throwErrno("cannot read " + path);
+    ::close(fd);
+  } else if (S_ISDIR(st.st_mode)) {
+    entry.kind = SourceEntry::Kind::Folder;
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(path.c_str()), ::closedir);
+    if (!dir)
+      throwErrno("cannot read " + path);
+    std::vector<std::string> names;
+    while (const dirent *d = ::readdir(dir.get())) {
+      const std::string child = d->d_name;
+      if (child != "." && child != "..")
+        names.push_back(child);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string &child : names)
+      entry.children.push_back(scanEntry(path + "/" + child, child));
+  } else {
+    throw Error("cannot put " + path + " on a volume: not a file, folder or link");
+  }
+  return entry;
+}
+
+} // namespace
+
+SourceEntry scanFolder(const std::string &folder) {
+  SourceEntry root = scanEntry(folder, "");
+  if (root.kind != SourceEntry::Kind::Folder)
+    throw Error(folder + " is not a folder");
+  return root;
+}
+
+} // namespace diskimage::hfsplus

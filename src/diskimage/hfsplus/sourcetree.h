@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A folder tree to be written as a volume: what a scan of the source folder found, plus the
+// metadata a plain folder cannot hold (CNID, Finder flags, creation date), which the mounted
+// volume's record supplies. File contents stay on disk and are read while the volume is
+// written.
+namespace diskimage::hfsplus {
+
+struct SourceEntry {
+  enum class Kind { Folder, File, Symlink };
+  Kind kind = Kind::Folder;
+  std::string name;       // POSIX name; empty for the root folder
+  std::string path;       // where the entry is on disk
+  std::string linkTarget; // for a symbolic link
+  uint64_t size = 0;      // data bytes (a link: its target's length)
+  uint32_t mode = 0755;   // permission bits
+  int64_t modified = 0;   // Unix seconds
+  int64_t accessed = 0;
+  int64_t changed = 0;
+  uint32_t cnid = 0; // 0: the writer assigns one
+  uint16_t finderFlags = 0;
+  uint32_t createDate = 0; // HFS date (since 1904, GMT); 0: the modification time
+  std::vector<SourceEntry> children;
+};
+
+// Reads the tree under `folder` (without following links). Throws Error for an unreadable
+// file or folder and for entries that are neither files, folders nor links.
+SourceEntry scanFolder(const std::string &folder);
+
+} // namespace diskimage::hfsplus

@@ -1,0 +1,210 @@
+#include "diskimage/hfsplus/volumereader.h"
+
+#include "diskimage/hfsplus/format.h"
+#include "diskimage/hfsplus/names.h"
+#include "diskimage/io/endian.h"
+#include "diskimage/io/error.h"
+
+#include <functional>
+
+namespace diskimage::hfsplus {
+
+namespace {
+
+[[noreturn]] void damaged(const std::string &why) {
+  throw Error("damaged HFS+ volume: " + why);
+}
+
+int64_t unixTime(uint32_t hfsDate) {
+  return hfsDate == 0 ? 0 : int64_t(hfsDate) - int64_t(kSecondsFrom1904To1970);
+}
+
+std::u16string readName(const uint8_t *at, size_t available) {
+  if (available < 2)
+    damaged("a catalog name is cut short");
+  const uint16_t length = loadBE16(at);
+  if (length > kMaxNameLength || 2 + 2 * size_t(length) > available)
+    damaged("a catalog name is too long");
+  std::u16string name(length, u'\0');
+  for (size_t i = 0; i < length; ++i)
+    name[i] = char16_t(loadBE16(at + 2 + 2 * i));
+  return name;
+}
+
+} // namespace
+
+VolumeReader::VolumeReader(const BlockDevice &device, uint64_t offset)
+    : mDevice(device), mOffset(offset) {
+  if (device.size() < offset + kHeaderOffset + kHeaderSize)
+    throw Error("not an HFS+ volume (too small)");
+  uint8_t h[kHeaderSize];
+  device.readAt(offset + kHeaderOffset, h, sizeof h);
+  const uint16_t signature = loadBE16(h + vh::kSignatureAt);
+  if (signature != kSignature && signature != kSignatureX)
+    throw Error("not an HFS+ volume (no volume header)");
+  mInfo.blockSize = loadBE32(h + vh::kBlockSizeAt);
+  mTotalBlocks = loadBE32(h + vh::kTotalBlocksAt);
+  if (mInfo.blockSize < 512 || mInfo.blockSize > (1u << 20) ||
+      (mInfo.blockSize & (mInfo.blockSize - 1)) != 0)
+    damaged("bad block size");
+  mInfo.size = uint64_t(mTotalBlocks) * mInfo.blockSize;
+  if (mInfo.size > device.size() - offset)
+    damaged("the volume is larger than its image (truncated?)");
+  mInfo.createDate = loadBE32(h + vh::kCreateDateAt);
+  mInfo.nextCnid = loadBE32(h + vh::kNextCatalogIdAt);
+  mCatalog = parseFork(h + vh::kCatalogFileAt, "catalog");
+  readCatalog();
+}
+
+VolumeReader::Fork VolumeReader::parseFork(const uint8_t *at, const std::string &what) const {
+  Fork f;
+  f.size = loadBE64(at + fork::kLogicalSizeAt);
+  const uint32_t totalBlocks = loadBE32(at + fork::kTotalBlocksAt);
+  uint64_t blocks = 0;
+  for (int i = 0; i < fork::kExtentCount && blocks < totalBlocks; ++i) {
+    const Extent e{loadBE32(at + fork::kExtentsAt + 8 * i),
+                   loadBE32(at + fork::kExtentsAt + 8 * i + 4)};
+    if (e.count == 0)
+      break;
+    if (uint64_t(e.start) + e.count > mTotalBlocks)
+      damaged("the " + what + " lies outside the volume");
+    f.extents.push_back(e);
+    blocks += e.count;
+  }
+  if (blocks < totalBlocks)
+    throw Error("unsupported HFS+ volume: the " + what + " is fragmented beyond 8 extents");
+  if (f.size > blocks * mInfo.blockSize)
+    damaged("the " + what + " is larger than its blocks");
+  return f;
+}
+
+void VolumeReader::readFork(const Fork &f, uint64_t offset, void *data, size_t length) const {
+  if (offset > f.size || length > f.size - offset)
+    damaged("read past the end of a file");
+  auto *out = static_cast<uint8_t *>(data);
+  uint64_t extentStart = 0;
+  for (const Extent &e : f.extents) {
+    const uint64_t extentBytes = uint64_t(e.count) * mInfo.blockSize;
+    while (length > 0 && offset < extentStart + extentBytes) {
+      const uint64_t within = offset - extentStart;
+      const size_t n = size_t(std::min<uint64_t>(length, extentBytes - within));
+      mDevice.readAt(mOffset + uint64_t(e.start) * mInfo.blockSize + within, out, n);
+      out += n;
+      offset += n;
+      length -= n;
+    }
+    extentStart += extentBytes;
+  }
+}
+
+void VolumeReader::readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const {
+  auto it = mForks.find(cnid);
+  if (it == mForks.end())
+    throw Error("no such file on the volume");
+  readFork(it->second, offset, data, length);
+}
+
+void VolumeReader::readCatalog() {
+  uint8_t header[btree::kDescriptorSize + btree::kHeaderRecordSize];
+  readFork(mCatalog, 0, header, sizeof header);
+  const uint8_t *hr = header + btree::kDescriptorSize;
+  const uint16_t nodeSize = loadBE16(hr + btree::kNodeSizeAt);
+  if (int8_t(header[btree::kKindAt]) != btree::kHeaderNode || nodeSize < 512 ||
+      (nodeSize & (nodeSize - 1)) != 0)
+    damaged("bad catalog header node");
+  const uint64_t nodeCount = mCatalog.size / nodeSize;
+  uint32_t node = loadBE32(hr + btree::kFirstLeafAt);
+  std::vector<uint8_t> buffer(nodeSize);
+  uint64_t visited = 0;
+  while (node != 0) {
+    if (node >= nodeCount || ++visited > nodeCount)
+      damaged("bad catalog leaf chain");
+    readFork(mCatalog, uint64_t(node) * nodeSize, buffer.data(), nodeSize);
+    const uint8_t *n = buffer.data();
+    if (int8_t(n[btree::kKindAt]) != btree::kLeafNode)
+      damaged("a catalog leaf is not a leaf node");
+    const uint16_t records = loadBE16(n + btree::kNumRecordsAt);
+    if (btree::kDescriptorSize + 2u * (records + 1) > nodeSize)
+      damaged("bad catalog node");
+    for (uint16_t i = 0; i < records; ++i) {
+      const uint16_t start = loadBE16(n + nodeSize - 2 * (i + 1));
+      const uint16_t end = loadBE16(n + nodeSize - 2 * (i + 2));
+      if (start < btree::kDescriptorSize || end > nodeSize - 2 * (records + 1) || end < start + 8)
+        damaged("bad catalog record offsets");
+      const uint8_t *key = n + start;
+      const uint16_t keyLength = loadBE16(key);
+      const size_t dataAt = 2 + keyLength + (keyLength % 2);
+      if (keyLength < 6 || start + dataAt + 2 > end)
+        damaged("bad catalog key");
+      const uint32_t parent = loadBE32(key + 2);
+      const std::u16string name = readName(key + 6, keyLength - 4);
+      const uint8_t *r = key + dataAt;
+      const size_t size = end - start - dataAt;
+      const int16_t type = int16_t(loadBE16(r));
+      if (type != catalog::kFolderRecord && type != catalog::kFileRecord)
+        continue; // threads: the keys carry the same links
+      if (size <
+          (type == catalog::kFolderRecord ? catalog::kFolderRecordSize : catalog::kFileRecordSize))
+        damaged("a catalog record is cut short");
+      SourceEntry e;
+      e.name = posixName(name);
+      e.cnid = loadBE32(r + catalog::kIdAt);
+      e.createDate = loadBE32(r + catalog::kCreateDateAt);
+      e.modified = unixTime(loadBE32(r + catalog::kContentModDateAt));
+      e.changed = unixTime(loadBE32(r + catalog::kAttributeModDateAt));
+      e.accessed = unixTime(loadBE32(r + catalog::kAccessDateAt));
+      const uint16_t mode = loadBE16(r + catalog::kModeAt);
+      e.mode = mode & 07777;
+      e.finderFlags = loadBE16(r + catalog::kFileFinderFlagsAt);
+      if (type == catalog::kFolderRecord) {
+        e.kind = SourceEntry::Kind::Folder;
+        if ((mode & 0170000) == 0)
+          e.mode = 0755;
+      } else {
+        const Fork f = parseFork(r + catalog::kDataForkAt, "file \"" + e.name + "\"");
+        e.size = f.size;
+        const bool link = (mode & 0170000) == 0120000 ||
+                          (loadBE32(r + catalog::kFileTypeAt) == kSymlinkType &&
+                           loadBE32(r + catalog::kFileCreatorAt) == kSymlinkCreator);
+        e.kind = link ? SourceEntry::Kind::Symlink : SourceEntry::Kind::File;
+        if ((mode & 0170000) == 0)
+          e.mode = 0644;
+        if (link) {
+          if (f.size > 4096)
+            damaged("a symbolic link target is too long");
+          e.linkTarget.resize(size_t(f.size));
+          readFork(f, 0, e.linkTarget.data(), e.linkTarget.size());
+          e.mode = 0755;
+        }
+        mForks[e.cnid] = f;
+      }
+      if (parent == kRootParentId)
+        mInfo.name = e.name;
+      if (!mEntries.emplace(e.cnid, std::move(e)).second)
+        damaged("a catalog node id is used twice");
+      mParents[loadBE32(r + catalog::kIdAt)] = parent;
+      mChildren[parent].push_back(loadBE32(r + catalog::kIdAt));
+    }
+    node = loadBE32(n + btree::kFLinkAt);
+  }
+  if (!mEntries.count(kRootFolderId) || mEntries[kRootFolderId].kind != SourceEntry::Kind::Folder)
+    damaged("no root folder");
+}
+
+SourceEntry VolumeReader::tree() const {
+  std::function<SourceEntry(uint32_t, int)> build = [&](uint32_t cnid, int depth) {
+    if (depth > 512)
+      damaged("folders nested too deeply (a loop?)");
+    SourceEntry e = mEntries.at(cnid);
+    auto children = mChildren.find(cnid);
+    if (e.kind == SourceEntry::Kind::Folder && children != mChildren.end())
+      for (uint32_t child : children->second)
+        e.children.push_back(build(child, depth + 1));
+    return e;
+  };
+  SourceEntry root = build(kRootFolderId, 0);
+  root.name.clear();
+  return root;
+}
+
+} // namespace diskimage::hfsplus

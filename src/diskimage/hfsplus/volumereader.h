@@ -1,0 +1,60 @@
+#pragma once
+
+#include "diskimage/hfsplus/sourcetree.h"
+#include "diskimage/io/blockdevice.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Reads an HFS Plus (or HFSX) volume: its header, the whole folder tree from the catalog with
+// each entry's metadata, and file contents on demand. The header and every catalog node are
+// checked before use, so a damaged volume fails with an Error.
+namespace diskimage::hfsplus {
+
+struct VolumeInfo {
+  std::string name;
+  uint32_t createDate = 0; // as stored: local time, since 1904
+  uint32_t nextCnid = 0;
+  uint64_t size = 0; // bytes
+  uint32_t blockSize = 0;
+};
+
+class VolumeReader {
+public:
+  // The volume starts at `offset` of `device`.
+  VolumeReader(const BlockDevice &device, uint64_t offset);
+
+  const VolumeInfo &info() const { return mInfo; }
+  // The tree: the root folder with everything in it, in catalog order. `path` is empty; link
+  // targets are filled in.
+  SourceEntry tree() const;
+  // Reads a file's data fork bytes.
+  void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const;
+
+private:
+  struct Extent {
+    uint32_t start, count;
+  };
+  struct Fork {
+    uint64_t size = 0;
+    std::vector<Extent> extents;
+  };
+  Fork parseFork(const uint8_t *at, const std::string &what) const;
+  void readFork(const Fork &fork, uint64_t offset, void *data, size_t length) const;
+  void readCatalog();
+
+  const BlockDevice &mDevice;
+  uint64_t mOffset;
+  VolumeInfo mInfo;
+  uint32_t mTotalBlocks = 0;
+  Fork mCatalog;
+  // Catalog contents, keyed by CNID.
+  std::map<uint32_t, SourceEntry> mEntries;
+  std::map<uint32_t, uint32_t> mParents;
+  std::map<uint32_t, std::vector<uint32_t>> mChildren; // in catalog order
+  std::map<uint32_t, Fork> mForks;
+};
+
+} // namespace diskimage::hfsplus

@@ -1,0 +1,346 @@
+#include "diskimage/hfsplus/volumewriter.h"
+
+#include "diskimage/hfsplus/btreewriter.h"
+#include "diskimage/hfsplus/catalogrecords.h"
+#include "diskimage/hfsplus/format.h"
+#include "diskimage/hfsplus/names.h"
+#include "diskimage/io/endian.h"
+#include "diskimage/io/error.h"
+
+#include <algorithm>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <openssl/rand.h>
+#include <set>
+#include <unistd.h>
+
+namespace diskimage::hfsplus {
+
+namespace {
+
+using Kind = SourceEntry::Kind;
+
+uint32_t hfsDate(int64_t unixSeconds) {
+  const int64_t t = unixSeconds + int64_t(kSecondsFrom1904To1970);
+  return uint32_t(std::clamp<int64_t>(t, 0, 0xFFFFFFFF));
+}
+
+uint32_t localNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return hfsDate(int64_t(now) + local.tm_gmtoff);
+}
+
+uint32_t blocksFor(uint64_t bytes) {
+  return uint32_t((bytes + kBlockSize - 1) / kBlockSize);
+}
+
+// One entry of the volume, flattened from the tree in catalog order.
+struct Item {
+  SourceEntry *entry;
+  uint32_t parent;
+  std::u16string name;
+  uint32_t startBlock = 0; // relative to the first data block until laid out
+  uint32_t blocks = 0;
+};
+
+class Writer {
+public:
+  Writer(SourceEntry &root, VolumeOptions options, BlockDevice &device)
+      : mRoot(root), mOptions(std::move(options)), mDevice(device) {}
+
+  VolumeSummary run();
+
+private:
+  void collect(SourceEntry &folder, const std::string &where);
+  void assignIds();
+  std::vector<BTreeRecord> catalogRecords(uint32_t dataStart) const;
+  void writeHeader(uint64_t at, uint32_t totalBlocks, uint32_t freeBlocks, uint32_t dataEnd);
+  void copyContents(const Item &item, uint32_t dataStart);
+  void writeTree(const std::vector<BTreeRecord> &records, const BTreeSpec &spec,
+                 uint32_t startBlock, uint32_t blocks);
+
+  SourceEntry &mRoot;
+  VolumeOptions mOptions;
+  BlockDevice &mDevice;
+  std::u16string mVolumeName;
+  std::vector<Item> mItems; // everything but the root, children sorted within each folder
+  uint32_t mNextCnid = kFirstUserId;
+  uint32_t mFiles = 0, mFolders = 0;
+  uint32_t mCreateDate = 0;
+  uint32_t mCatalogStart = 0, mCatalogBlocks = 0, mBitmapBlocks = 0;
+  uint32_t mExtentsStart = 0, mAttributesStart = 0;
+  uint8_t mVolumeId[8] = {};
+};
+
+void Writer::collect(SourceEntry &folder, const std::string &where) {
+  const uint32_t parent = folder.cnid;
+  std::vector<std::pair<std::u16string, SourceEntry *>> children;
+  for (SourceEntry &child : folder.children)
+    children.emplace_back(catalogName(child.name), &child);
+  std::sort(children.begin(), children.end(),
+            [](const auto &a, const auto &b) { return compareNames(a.first, b.first) < 0; });
+  for (size_t i = 1; i < children.size(); ++i)
+    if (compareNames(children[i - 1].first, children[i].first) == 0)
+      throw Error("two names in " + (where.empty() ? std::string("the volume's root") : where) +
+                  " are the same to HFS+ (which ignores case and composition): \"" +
+                  children[i - 1].second->name + "\" and \"" + children[i].second->name + "\"");
+  for (auto &[name, child] : children) {
+    mItems.push_back({child, parent, name});
+    if (child->kind == Kind::Folder) {
+      ++mFolders;
+      collect(*child, where.empty() ? child->name : where + "/" + child->name);
+    } else {
+      ++mFiles;
+    }
+  }
+}
+
+void Writer::assignIds() {
+  // Ids a mounted volume recorded stay; duplicates and reserved ids are given new ones.
+  std::set<uint32_t> taken;
+  std::vector<SourceEntry *> entries;
+  std::vector<SourceEntry *> pending{&mRoot};
+  while (!pending.empty()) {
+    SourceEntry *e = pending.back();
+    pending.pop_back();
+    if (e != &mRoot) {
+      if (e->cnid < kFirstUserId || !taken.insert(e->cnid).second)
+        e->cnid = 0;
+      entries.push_back(e);
+    }
+    for (SourceEntry &child : e->children)
+      pending.push_back(&child);
+  }
+  mRoot.cnid = kRootFolderId;
+  mNextCnid = std::max(mOptions.nextCnid, kFirstUserId);
+  if (!taken.empty())
+    mNextCnid = std::max(mNextCnid, *taken.rbegin() + 1);
+  const uint32_t now = hfsDate(std::time(nullptr));
+  for (SourceEntry *e : entries) {
+    if (e->cnid == 0)
+      e->cnid = mNextCnid++;
+    if (e->createDate == 0)
+      e->createDate = e->modified ? hfsDate(e->modified) : now;
+  }
+  if (mRoot.createDate == 0)
+    mRoot.createDate = mRoot.modified ? hfsDate(mRoot.modified) : now;
+}
+
+CatalogAttributes attributesOf(const SourceEntry &e) {
+  CatalogAttributes a;
+  a.cnid = e.cnid;
+  a.createDate = e.createDate;
+  a.contentModDate = hfsDate(e.modified);
+  a.attributeModDate = hfsDate(e.changed);
+  a.accessDate = hfsDate(e.accessed);
+  a.finderFlags = e.finderFlags;
+  const uint16_t type = e.kind == Kind::Folder ? 0040000 : e.kind == Kind::File ? 0100000 : 0120000;
+  a.mode = uint16_t(type | (e.mode & 07777));
+  return a;
+}
+
+std::vector<BTreeRecord> Writer::catalogRecords(uint32_t dataStart) const {
+  // Per parent: its thread first (empty name sorts first), then the children in name order.
+  std::map<uint32_t, std::vector<BTreeRecord>> byParent;
+  byParent[kRootParentId].push_back(
+      {catalogKey(kRootParentId, mVolumeName),
+       folderRecord(attributesOf(mRoot), uint32_t(mRoot.children.size()))});
+  byParent[kRootFolderId].push_back(
+      {catalogKey(kRootFolderId, u""), threadRecord(true, kRootParentId, mVolumeName)});
+  for (const Item &item : mItems) {
+    const SourceEntry &e = *item.entry;
+    const bool folder = e.kind == Kind::Folder;
+    std::vector<uint8_t> record;
+    if (folder)
+      record = folderRecord(attributesOf(e), uint32_t(e.children.size()));
+    else if (e.kind == Kind::Symlink)
+      record = fileRecord(attributesOf(e), kSymlinkType, kSymlinkCreator, e.size,
+                          dataStart + item.startBlock, item.blocks);
+    else
+      record = fileRecord(attributesOf(e), 0, 0, e.size,
+                          item.blocks ? dataStart + item.startBlock : 0, item.blocks);
+    byParent[item.parent].push_back({catalogKey(item.parent, item.name), std::move(record)});
+    byParent[e.cnid].insert(
+        byParent[e.cnid].begin(),
+        {catalogKey(e.cnid, u""), threadRecord(folder, item.parent, item.name)});
+  }
+  std::vector<BTreeRecord> records;
+  for (auto &[parent, list] : byParent)
+    for (BTreeRecord &r : list)
+      records.push_back(std::move(r));
+  return records;
+}
+
+void Writer::writeTree(const std::vector<BTreeRecord> &records, const BTreeSpec &spec,
+                       uint32_t startBlock, uint32_t blocks) {
+  uint64_t at = uint64_t(startBlock) * kBlockSize;
+  writeBTree(records, spec, uint32_t(uint64_t(blocks) * kBlockSize / spec.nodeSize),
+             [&](const uint8_t *node) {
+               mDevice.writeAt(at, node, spec.nodeSize);
+               at += spec.nodeSize;
+             });
+}
+
+void Writer::copyContents(const Item &item, uint32_t dataStart) {
+  const SourceEntry &e = *item.entry;
+  uint64_t at = uint64_t(dataStart + item.startBlock) * kBlockSize;
+  const uint64_t end = at + uint64_t(item.blocks) * kBlockSize;
+  if (e.kind == Kind::Symlink) {
+    mDevice.writeAt(at, e.linkTarget.data(), e.linkTarget.size());
+    at += e.linkTarget.size();
+  } else {
+    const int fd = ::open(e.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      throwErrno("cannot read " + e.path);
+    std::vector<uint8_t> buffer(1u << 20);
+    uint64_t left = e.size;
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0) {
+        ::close(fd);
+        throwErrno("cannot read " + e.path);
+      }
+      if (uint64_t(n) > left) {
+        ::close(fd);
+        throw Error(e.path + " changed while it was copied");
+      }
+      if (n == 0)
+        break;
+      mDevice.writeAt(at, buffer.data(), size_t(n));
+      at += uint64_t(n);
+      left -= uint64_t(n);
+    }
+    ::close(fd);
+    if (left != 0)
+      throw Error(e.path + " changed while it was copied");
+  }
+  if (at < end) { // zero the tail of the last block
+    const std::vector<uint8_t> zeros(size_t(end - at), 0);
+    mDevice.writeAt(at, zeros.data(), zeros.size());
+  }
+}
+
+void Writer::writeHeader(uint64_t at, uint32_t totalBlocks, uint32_t freeBlocks, uint32_t dataEnd) {
+  uint8_t h[kHeaderSize] = {};
+  storeBE16(h + vh::kSignatureAt, kSignature);
+  storeBE16(h + vh::kVersionAt, kVersion);
+  storeBE32(h + vh::kAttributesAt, vh::kAttrUnmounted | vh::kAttrUnusedNodesZeroed);
+  storeBE32(h + vh::kLastMountedAt, vh::kLastMountedVersion);
+  const uint32_t now = hfsDate(std::time(nullptr));
+  storeBE32(h + vh::kCreateDateAt, mCreateDate);
+  storeBE32(h + vh::kModifyDateAt, now);
+  storeBE32(h + vh::kCheckedDateAt, now);
+  storeBE32(h + vh::kFileCountAt, mFiles);
+  storeBE32(h + vh::kFolderCountAt, mFolders);
+  storeBE32(h + vh::kBlockSizeAt, kBlockSize);
+  storeBE32(h + vh::kTotalBlocksAt, totalBlocks);
+  storeBE32(h + vh::kFreeBlocksAt, freeBlocks);
+  storeBE32(h + vh::kNextAllocationAt, dataEnd);
+  storeBE32(h + vh::kRsrcClumpAt, 65536);
+  storeBE32(h + vh::kDataClumpAt, 65536);
+  storeBE32(h + vh::kNextCatalogIdAt, mNextCnid);
+  storeBE32(h + vh::kWriteCountAt, 1);
+  storeBE64(h + vh::kEncodingsAt, 1); // MacRoman
+  std::copy(mVolumeId, mVolumeId + 8, h + vh::kFinderInfoAt + 24);
+  const uint32_t e = mOptions.extentsClumpBlocks, a = mOptions.attributesClumpBlocks;
+  storeFork(h + vh::kAllocationFileAt, uint64_t(mBitmapBlocks) * kBlockSize,
+            mBitmapBlocks * kBlockSize, 1, mBitmapBlocks);
+  storeFork(h + vh::kExtentsFileAt, uint64_t(e) * kBlockSize, e * kBlockSize, mExtentsStart, e);
+  storeFork(h + vh::kCatalogFileAt, uint64_t(mCatalogBlocks) * kBlockSize,
+            mOptions.catalogClumpBlocks * kBlockSize, mCatalogStart, mCatalogBlocks);
+  storeFork(h + vh::kAttributesFileAt, uint64_t(a) * kBlockSize, a * kBlockSize, mAttributesStart,
+            a);
+  mDevice.writeAt(at, h, sizeof h);
+}
+
+BTreeSpec catalogSpec(uint32_t clumpBlocks) {
+  return {uint16_t(kBlockSize), uint16_t(catalog::kMaxKeyLength),
+          btree::kBigKeys | btree::kVariableIndexKeys, btree::kCaseFolding,
+          clumpBlocks * kBlockSize};
+}
+
+VolumeSummary Writer::run() {
+  mVolumeName = catalogName(mOptions.volumeName);
+  if (mVolumeName.empty())
+    throw Error("the volume name is empty");
+  const uint64_t blockCount = mOptions.size / kBlockSize;
+  if (blockCount < 128 || blockCount > 0xFFFFFFFFu)
+    throw Error("a volume of " + std::to_string(mOptions.size) + " bytes cannot be made");
+  const uint32_t totalBlocks = uint32_t(blockCount);
+  const uint32_t c = std::max(1u, mOptions.catalogClumpBlocks);
+  const uint32_t e = std::max(1u, mOptions.extentsClumpBlocks);
+  const uint32_t a =
+      std::max(2u, mOptions.attributesClumpBlocks + mOptions.attributesClumpBlocks % 2);
+  mOptions.extentsClumpBlocks = e;
+  mOptions.attributesClumpBlocks = a;
+  mOptions.catalogClumpBlocks = c;
+
+  mCreateDate = mOptions.createDate ? mOptions.createDate : localNow();
+  if (RAND_bytes(mVolumeId, sizeof mVolumeId) != 1)
+    throw Error("no random bytes for the volume id");
+  assignIds();
+  collect(mRoot, "");
+
+  uint64_t dataBlocks = 0;
+  for (Item &item : mItems) {
+    if (item.entry->kind == Kind::Folder)
+      continue;
+    item.startBlock = uint32_t(std::min<uint64_t>(dataBlocks, 0xFFFFFFFFu));
+    item.blocks = blocksFor(item.entry->size);
+    dataBlocks += item.blocks;
+  }
+
+  mBitmapBlocks = blocksFor((uint64_t(totalBlocks) + 7) / 8);
+  mExtentsStart = 1 + mBitmapBlocks;
+  mCatalogStart = mExtentsStart + e;
+  const BTreeSpec catalog = catalogSpec(c);
+  const uint32_t nodes = btreeNodesNeeded(catalogRecords(0), catalog);
+  mCatalogBlocks = (nodes + c - 1) / c * c;
+  mAttributesStart = mCatalogStart + mCatalogBlocks;
+  const uint32_t dataStart = mAttributesStart + a;
+  const uint64_t dataEnd = dataStart + dataBlocks;
+  const uint64_t reserve = blocksFor(mOptions.reserveBytes);
+  if (dataEnd + reserve + 1 > totalBlocks) {
+    const uint64_t needMB = ((dataEnd + reserve + 1) * kBlockSize + (1 << 20) - 1) >> 20;
+    throw Error("the contents need " + std::to_string(needMB) + " MB but the volume holds only " +
+                std::to_string(mOptions.size >> 20) + " MB");
+  }
+
+  const std::vector<uint8_t> zeros(1024, 0);
+  mDevice.writeAt(0, zeros.data(), zeros.size());
+  // Allocation bitmap: blocks [0, dataEnd) and the last block (the header copy) are in use.
+  std::vector<uint8_t> bitmap(size_t(mBitmapBlocks) * kBlockSize, 0);
+  auto mark = [&](uint64_t block) { bitmap[block / 8] |= uint8_t(0x80 >> (block % 8)); };
+  std::fill(bitmap.begin(), bitmap.begin() + dataEnd / 8, uint8_t(0xFF));
+  for (uint64_t b = dataEnd / 8 * 8; b < dataEnd; ++b)
+    mark(b);
+  mark(totalBlocks - 1);
+  mDevice.writeAt(kBlockSize, bitmap.data(), bitmap.size());
+
+  writeTree({}, {uint16_t(kBlockSize), 10, btree::kBigKeys, 0, e * kBlockSize}, mExtentsStart, e);
+  writeTree(catalogRecords(dataStart), catalog, mCatalogStart, mCatalogBlocks);
+  writeTree({}, {8192, 266, btree::kBigKeys | btree::kVariableIndexKeys, 0, a * kBlockSize},
+            mAttributesStart, a);
+  for (const Item &item : mItems)
+    if (item.entry->kind != Kind::Folder)
+      copyContents(item, dataStart);
+
+  const uint32_t freeBlocks = uint32_t(totalBlocks - dataEnd - 1);
+  writeHeader(kHeaderOffset, totalBlocks, freeBlocks, uint32_t(dataEnd));
+  writeHeader(uint64_t(totalBlocks) * kBlockSize - kHeaderOffset, totalBlocks, freeBlocks,
+              uint32_t(dataEnd));
+  return {mCreateDate, mNextCnid, uint64_t(freeBlocks) * kBlockSize};
+}
+
+} // namespace
+
+VolumeSummary writeVolume(SourceEntry &root, const VolumeOptions &options, BlockDevice &device) {
+  return Writer(root, options, device).run();
+}
+
+} // namespace diskimage::hfsplus

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "diskimage/hfsplus/sourcetree.h"
+#include "diskimage/io/blockdevice.h"
+
+#include <cstdint>
+#include <string>
+
+// Writes a folder tree as a new HFS Plus volume (not journaled), in one pass and with every
+// fork in one contiguous run of blocks: header, allocation bitmap, extents, catalog and
+// attributes B-trees, then the file contents, copied from disk in 1 MiB pieces.
+namespace diskimage::hfsplus {
+
+struct VolumeOptions {
+  std::string volumeName;
+  uint64_t size = 0;       // bytes; the volume uses the whole 4 KiB blocks that fit
+  uint32_t createDate = 0; // the header's creation date (local time, since 1904); 0: now
+  // Initial sizes of the metadata files, in blocks (newfs_hfs "-c c=…,a=…,e=…").
+  uint32_t catalogClumpBlocks = 64;
+  uint32_t attributesClumpBlocks = 16;
+  uint32_t extentsClumpBlocks = 16;
+  uint32_t nextCnid = 16;           // at least this; ids already in the tree stay
+  uint64_t reserveBytes = 1u << 20; // free space that must remain (files added when mounted)
+};
+
+struct VolumeSummary {
+  uint32_t createDate = 0;
+  uint32_t nextCnid = 0;
+  uint64_t freeBytes = 0;
+};
+
+// Assigns missing CNIDs in `root` (and fills in creation dates), then writes the volume to
+// `device`, whose unwritten regions must read as zeros. Throws Error when two names in one
+// folder are the same to HFS Plus, a name is too long, the tree does not fit, or a file
+// changes size while it is copied.
+VolumeSummary writeVolume(SourceEntry &root, const VolumeOptions &options, BlockDevice &device);
+
+} // namespace diskimage::hfsplus

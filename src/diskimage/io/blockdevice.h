@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Random-access byte devices. Format code reads and writes only through these, so a test can
+// hand in memory and an image reader can hand in an expanded view of a compressed image.
+namespace diskimage {
+
+class BlockDevice {
+public:
+  virtual ~BlockDevice() = default;
+  virtual uint64_t size() const = 0;
+  // Reads exactly `length` bytes at `offset`; throws Error past the end or on failure.
+  virtual void readAt(uint64_t offset, void *data, size_t length) const = 0;
+  // Writes exactly `length` bytes at `offset`; a read-only device throws Error.
+  virtual void writeAt(uint64_t offset, const void *data, size_t length) = 0;
+};
+
+// A file opened for reading, or for writing as well; regions never written read as zeros.
+class FileDevice : public BlockDevice {
+public:
+  static std::unique_ptr<FileDevice> openRead(const std::string &path);
+  // Creates or truncates the file.
+  static std::unique_ptr<FileDevice> create(const std::string &path);
+  ~FileDevice() override;
+
+  uint64_t size() const override;
+  void readAt(uint64_t offset, void *data, size_t length) const override;
+  void writeAt(uint64_t offset, const void *data, size_t length) override;
+  // Sets the size; growing leaves a hole that reads as zeros.
+  void resize(uint64_t size);
+  const std::string &path() const { return mPath; }
+
+private:
+  FileDevice(int fd, std::string path, bool writable);
+  int mFd;
+  std::string mPath;
+  bool mWritable;
+};
+
+class MemoryDevice : public BlockDevice {
+public:
+  explicit MemoryDevice(uint64_t size) : mBytes(size) {}
+  explicit MemoryDevice(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)) {}
+  uint64_t size() const override { return mBytes.size(); }
+  void readAt(uint64_t offset, void *data, size_t length) const override;
+  void writeAt(uint64_t offset, const void *data, size_t length) override;
+  std::vector<uint8_t> &bytes() { return mBytes; }
+
+private:
+  std::vector<uint8_t> mBytes;
+};
+
+} // namespace diskimage

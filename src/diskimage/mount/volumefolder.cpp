@@ -1,0 +1,109 @@
+#include "diskimage/mount/volumefolder.h"
+
+#include "diskimage/hfsplus/format.h"
+#include "diskimage/io/error.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace diskimage::mount {
+
+namespace {
+
+using hfsplus::SourceEntry;
+using Kind = SourceEntry::Kind;
+
+void setTimes(const std::string &path, const SourceEntry &e) {
+  const timespec times[2] = {{e.accessed ? e.accessed : e.modified, 0}, {e.modified, 0}};
+  ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+void copyOut(const hfsplus::VolumeReader &volume, const SourceEntry &e, const std::string &path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throwErrno("cannot create " + path);
+  std::vector<uint8_t> buffer(1u << 20);
+  for (uint64_t at = 0; at < e.size;) {
+    const size_t n = size_t(std::min<uint64_t>(buffer.size(), e.size - at));
+    try {
+      volume.readFile(e.cnid, at, buffer.data(), n);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    for (size_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, buffer.data() + done, n - done);
+      if (w < 0 && errno == EINTR)
+        continue;
+      if (w <= 0) {
+        ::close(fd);
+        throwErrno("cannot write " + path);
+      }
+      done += size_t(w);
+    }
+    at += n;
+  }
+  ::close(fd);
+}
+
+void unpack(const hfsplus::VolumeReader &volume, const SourceEntry &folder, const std::string &dir,
+            const std::string &rel, std::map<std::string, EntryInfo> &out) {
+  for (const SourceEntry &e : folder.children) {
+    if (e.name.empty() || e.name == "." || e.name == ".." || e.name.find('\0') != std::string::npos)
+      throw Error("damaged HFS+ volume: an entry has an unusable name");
+    const std::string path = dir + "/" + e.name;
+    const std::string key = rel.empty() ? e.name : rel + "/" + e.name;
+    out[key] = EntryInfo{e.cnid, e.finderFlags, e.createDate};
+    switch (e.kind) {
+    case Kind::Folder:
+      if (::mkdir(path.c_str(), 0700) != 0)
+        throwErrno("cannot create " + path);
+      unpack(volume, e, path, key, out);
+      break;
+    case Kind::File:
+      copyOut(volume, e, path);
+      break;
+    case Kind::Symlink:
+      if (::symlink(e.linkTarget.c_str(), path.c_str()) != 0)
+        throwErrno("cannot create " + path);
+      break;
+    }
+    if (e.kind != Kind::Symlink)
+      ::chmod(path.c_str(), mode_t(e.mode | (e.kind == Kind::Folder ? 0700 : 0600)));
+    setTimes(path, e);
+  }
+}
+
+void applyRecord(SourceEntry &e, const std::string &rel, const DeviceRecord &record) {
+  auto it = record.entries.find(rel);
+  if (it != record.entries.end()) {
+    e.cnid = it->second.cnid;
+    e.finderFlags = it->second.finderFlags;
+    e.createDate = it->second.createDate;
+  }
+  for (SourceEntry &child : e.children)
+    applyRecord(child, rel.empty() ? child.name : rel + "/" + child.name, record);
+}
+
+} // namespace
+
+std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeReader &volume,
+                                              const std::string &folder) {
+  const SourceEntry root = volume.tree();
+  std::map<std::string, EntryInfo> entries;
+  entries[""] = EntryInfo{hfsplus::kRootFolderId, root.finderFlags, root.createDate};
+  unpack(volume, root, folder, "", entries);
+  ::chmod(folder.c_str(), mode_t(root.mode | 0700));
+  setTimes(folder, root);
+  return entries;
+}
+
+hfsplus::SourceEntry scanMountFolder(const DeviceRecord &record) {
+  SourceEntry root = hfsplus::scanFolder(record.mountPoint);
+  applyRecord(root, "", record);
+  return root;
+}
+
+} // namespace diskimage::mount

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "diskimage/hfsplus/sourcetree.h"
+#include "diskimage/hfsplus/volumereader.h"
+#include "diskimage/mount/deviceregistry.h"
+
+#include <map>
+#include <string>
+
+// The two directions between a volume and its mount folder.
+namespace diskimage::mount {
+
+// Writes the volume's tree into the empty folder `folder` (contents, links, modes, times) and
+// returns each entry's CNID, Finder flags and creation date by relative path ("" is the root).
+std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeReader &volume,
+                                              const std::string &folder);
+
+// Scans the mount folder of `record` and gives every entry the CNID, Finder flags and
+// creation date that the record holds for its path.
+hfsplus::SourceEntry scanMountFolder(const DeviceRecord &record);
+
+} // namespace diskimage::mount

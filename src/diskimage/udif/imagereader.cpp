@@ -1,0 +1,194 @@
+#include "diskimage/udif/imagereader.h"
+
+#include "diskimage/io/endian.h"
+#include "diskimage/io/error.h"
+#include "diskimage/udif/chunks/codec.h"
+#include "diskimage/udif/plistparse.h"
+
+#include <algorithm>
+#include <cstring>
+#include <zlib.h>
+
+namespace diskimage::udif {
+
+namespace {
+
+constexpr uint64_t kMaxChunkSectors = 1u << 17; // 64 MiB expanded
+constexpr uint64_t kMaxXmlLength = 256u << 20;
+
+[[noreturn]] void damaged(const std::string &why) {
+  throw Error("damaged image: " + why);
+}
+
+std::string hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", v);
+  return text;
+}
+
+Partition parseMish(const BlkxEntry &entry, uint64_t dataForkOffset, uint64_t dataForkLength) {
+  const std::vector<uint8_t> &b = entry.data;
+  if (b.size() < mish::kHeaderSize || loadBE32(b.data() + mish::kMagicAt) != mish::kMagic)
+    damaged("a block table has no 'mish' header");
+  Partition part;
+  part.name = entry.name;
+  part.firstSector = loadBE64(b.data() + mish::kFirstSectorAt);
+  part.sectorCount = loadBE64(b.data() + mish::kSectorCountAt);
+  const uint64_t dataOffset = loadBE64(b.data() + mish::kDataOffsetAt);
+  part.hasCrc = loadBE32(b.data() + mish::kChecksumAt) == checksum::kTypeCrc32;
+  part.storedCrc = loadBE32(b.data() + mish::kChecksumAt + 8);
+  const uint32_t count = loadBE32(b.data() + mish::kChunkCountAt);
+  if (uint64_t(count) * mish::kEntrySize > b.size() - mish::kHeaderSize)
+    damaged("a block table is cut short");
+  uint64_t next = 0;
+  bool ended = false;
+  for (uint32_t i = 0; i < count && !ended; ++i) {
+    const uint8_t *e = b.data() + mish::kHeaderSize + size_t(i) * mish::kEntrySize;
+    ChunkEntry chunk{loadBE32(e + mish::kTypeAt), loadBE64(e + mish::kSectorAt),
+                     loadBE64(e + mish::kCountAt), loadBE64(e + mish::kOffsetAt),
+                     loadBE64(e + mish::kLengthAt)};
+    if (chunk.type == kChunkEnd) {
+      ended = true;
+      break;
+    }
+    if (chunk.type == kChunkComment)
+      continue;
+    if (!findCodec(chunk.type))
+      throw Error("unsupported image: chunk type " + hex(chunk.type) +
+                  " cannot be read by this tool");
+    if (chunk.sector != next || chunk.sectorCount == 0 || chunk.sectorCount > kMaxChunkSectors)
+      damaged("its block table has gaps or overlaps");
+    if (chunk.offset > dataForkLength || chunk.length > dataForkLength - chunk.offset ||
+        dataOffset > dataForkLength - chunk.offset - chunk.length)
+      damaged("a chunk lies outside the data");
+    next += chunk.sectorCount;
+    chunk.sector += part.firstSector;
+    chunk.offset += dataForkOffset + dataOffset;
+    part.chunks.push_back(chunk);
+  }
+  if (!ended || next != part.sectorCount)
+    damaged("a block table does not cover its partition");
+  return part;
+}
+
+} // namespace
+
+ImageReader::ImageReader(std::unique_ptr<BlockDevice> container)
+    : mContainer(std::move(container)) {
+  const uint64_t fileSize = mContainer->size();
+  if (fileSize < koly::kSize)
+    throw Error("not a disk image (too short for a UDIF trailer)");
+  uint8_t k[koly::kSize];
+  mContainer->readAt(fileSize - koly::kSize, k, sizeof k);
+  if (loadBE32(k + koly::kMagicAt) != koly::kMagic)
+    throw Error("not a recognizable disk image (no UDIF trailer; the file may be truncated)");
+  if (loadBE32(k + koly::kVersionAt) != koly::kVersion ||
+      loadBE32(k + koly::kHeaderSizeAt) != koly::kSize)
+    damaged("unknown UDIF trailer version");
+  const uint64_t limit = fileSize - koly::kSize;
+  const uint64_t dataForkOffset = loadBE64(k + koly::kDataForkOffsetAt);
+  mDataForkLength = loadBE64(k + koly::kDataForkLengthAt);
+  const uint64_t xmlOffset = loadBE64(k + koly::kXmlOffsetAt);
+  const uint64_t xmlLength = loadBE64(k + koly::kXmlLengthAt);
+  if (dataForkOffset > limit || mDataForkLength > limit - dataForkOffset)
+    damaged("its data lies beyond the end of the file");
+  if (xmlLength == 0 || xmlLength > kMaxXmlLength || xmlOffset > limit ||
+      xmlLength > limit - xmlOffset)
+    damaged("its property list lies beyond the end of the file");
+  std::string xml(size_t(xmlLength), '\0');
+  mContainer->readAt(xmlOffset, xml.data(), xml.size());
+
+  for (const BlkxEntry &entry : parseBlkx(xml))
+    mPartitions.push_back(parseMish(entry, dataForkOffset, mDataForkLength));
+  for (const Partition &part : mPartitions)
+    for (const ChunkEntry &chunk : part.chunks)
+      mIndex.push_back(&chunk);
+  std::sort(mIndex.begin(), mIndex.end(),
+            [](const ChunkEntry *a, const ChunkEntry *b) { return a->sector < b->sector; });
+  for (const ChunkEntry *chunk : mIndex) {
+    if (chunk->sector != mSectorCount)
+      damaged("its partitions have gaps or overlaps");
+    mSectorCount += chunk->sectorCount;
+  }
+}
+
+void ImageReader::writeAt(uint64_t, const void *, size_t) {
+  throw Error("a disk image is read through its reader only");
+}
+
+const ChunkEntry &ImageReader::chunkAt(uint64_t sector) const {
+  auto it = std::upper_bound(mIndex.begin(), mIndex.end(), sector,
+                             [](uint64_t s, const ChunkEntry *c) { return s < c->sector; });
+  return **(it - 1);
+}
+
+void ImageReader::expand(const ChunkEntry &chunk, uint8_t *out) const {
+  const ChunkCodec *codec = findCodec(chunk.type);
+  mPacked.resize(size_t(chunk.length));
+  mContainer->readAt(chunk.offset, mPacked.data(), mPacked.size());
+  codec->decode(mPacked, std::span<uint8_t>(out, size_t(chunkBytes(chunk))));
+}
+
+void ImageReader::readAt(uint64_t offset, void *data, size_t length) const {
+  if (offset > size() || length > size() - offset)
+    throw Error("read past the end of the disk image");
+  auto *out = static_cast<uint8_t *>(data);
+  while (length > 0) {
+    const ChunkEntry &chunk = chunkAt(offset / kSectorSize);
+    const uint64_t within = offset - chunk.sector * kSectorSize;
+    const size_t n = size_t(std::min<uint64_t>(length, chunkBytes(chunk) - within));
+    if (chunk.type == kChunkRaw) {
+      mContainer->readAt(chunk.offset + within, out, n);
+    } else if (chunk.type == kChunkZero || chunk.type == kChunkIgnore) {
+      std::memset(out, 0, n);
+    } else {
+      if (mCached != &chunk) {
+        mCached = nullptr;
+        mCache.resize(size_t(chunkBytes(chunk)));
+        expand(chunk, mCache.data());
+        mCached = &chunk;
+      }
+      std::memcpy(out, mCache.data() + within, n);
+    }
+    out += n;
+    offset += n;
+    length -= n;
+  }
+}
+
+uint64_t ImageReader::volumeOffset() const {
+  for (const Partition &part : mPartitions)
+    if (part.name.find("Apple_HFS") != std::string::npos)
+      return part.firstSector * kSectorSize;
+  return 0;
+}
+
+bool ImageReader::isFlat() const {
+  return std::all_of(mIndex.begin(), mIndex.end(), [](const ChunkEntry *c) {
+    return c->type == kChunkRaw && c->offset == c->sector * kSectorSize;
+  });
+}
+
+void ImageReader::verify() const {
+  std::vector<uint8_t> buffer;
+  for (const Partition &part : mPartitions) {
+    if (!part.hasCrc)
+      continue;
+    uint32_t crc = 0;
+    for (const ChunkEntry &chunk : part.chunks) {
+      if (chunk.type == kChunkIgnore)
+        continue;
+      buffer.resize(size_t(chunkBytes(chunk)));
+      readAt(chunk.sector * kSectorSize, buffer.data(), buffer.size());
+      crc = uint32_t(crc32(crc, buffer.data(), uInt(buffer.size())));
+    }
+    if (crc != part.storedCrc)
+      damaged("checksum mismatch in \"" + part.name + "\"");
+  }
+}
+
+std::unique_ptr<ImageReader> openImage(const std::string &path) {
+  return std::make_unique<ImageReader>(FileDevice::openRead(path));
+}
+
+} // namespace diskimage::udif

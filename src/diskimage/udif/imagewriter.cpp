@@ -1,0 +1,134 @@
+#include "diskimage/udif/imagewriter.h"
+
+#include "diskimage/io/error.h"
+#include "diskimage/udif/chunks/codec.h"
+#include "diskimage/udif/threadpool.h"
+#include "diskimage/udif/trailer.h"
+
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <zlib.h>
+
+namespace diskimage::udif {
+
+namespace {
+
+struct EncodedChunk {
+  uint32_t type;
+  std::vector<uint8_t> data;
+  uint32_t inputCrc;  // CRC32 of the expanded bytes
+  uint32_t outputCrc; // CRC32 of `data`
+  size_t inputLength;
+};
+
+bool allZero(const std::vector<uint8_t> &bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+EncodedChunk encodeChunk(std::vector<uint8_t> input, const ChunkCodec &codec,
+                         const WriteOptions &options) {
+  EncodedChunk out{kChunkRaw, {}, 0, 0, input.size()};
+  out.inputCrc = uint32_t(crc32(0, input.data(), uInt(input.size())));
+  if (!options.flat && allZero(input)) {
+    out.type = kChunkZero;
+  } else if (!options.flat && codec.type != kChunkRaw) {
+    codec.encode(input, out.data, options.level);
+    // Data that does not shrink is kept raw, as hdiutil does.
+    if (out.data.size() < input.size())
+      out.type = codec.type;
+    else
+      out.data = std::move(input);
+  } else {
+    out.data = std::move(input);
+  }
+  out.outputCrc = uint32_t(crc32(0, out.data.data(), uInt(out.data.size())));
+  return out;
+}
+
+uint64_t checkedSectors(uint64_t bytes) {
+  if (bytes % kSectorSize != 0)
+    throw Error("volume size is not a whole number of sectors");
+  return bytes / kSectorSize;
+}
+
+} // namespace
+
+uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOptions &options) {
+  const ChunkCodec *codec = findCodec(options.chunkType);
+  if (!codec)
+    throw Error("this image format's chunk type is not supported");
+  ImageLayout layout;
+  layout.sectorCount = checkedSectors(volume.size());
+  layout.segmentId = options.segmentId ? *options.segmentId : randomSegmentId();
+
+  ThreadPool pool(options.threads);
+  const size_t window = pool.size() * 2 + 1;
+  std::deque<std::future<EncodedChunk>> pending;
+  const uint64_t total = volume.size();
+  uint64_t readOffset = 0;
+
+  auto writeOne = [&] {
+    EncodedChunk chunk = pending.front().get();
+    pending.pop_front();
+    ChunkEntry entry;
+    entry.type = chunk.type;
+    entry.sector =
+        layout.chunks.empty() ? 0 : layout.chunks.back().sector + layout.chunks.back().sectorCount;
+    entry.sectorCount = chunk.inputLength / kSectorSize;
+    entry.offset = sink.position();
+    entry.length = chunk.data.size();
+    sink.write(chunk.data.data(), chunk.data.size());
+    layout.partitionCrc =
+        uint32_t(crc32_combine(layout.partitionCrc, chunk.inputCrc, z_off_t(chunk.inputLength)));
+    layout.dataForkCrc =
+        uint32_t(crc32_combine(layout.dataForkCrc, chunk.outputCrc, z_off_t(chunk.data.size())));
+    layout.chunks.push_back(entry);
+  };
+
+  while (readOffset < total || !pending.empty()) {
+    while (readOffset < total && pending.size() < window) {
+      std::vector<uint8_t> input(size_t(std::min<uint64_t>(kChunkBytes, total - readOffset)));
+      volume.readAt(readOffset, input.data(), input.size());
+      readOffset += input.size();
+      pending.push_back(pool.submit([input = std::move(input), codec, &options]() mutable {
+        return encodeChunk(std::move(input), *codec, options);
+      }));
+    }
+    writeOne();
+  }
+  layout.dataForkLength = sink.position();
+  writeTrailer(sink, layout);
+  sink.finish();
+  return layout.partitionCrc;
+}
+
+void appendFlatTrailer(FileDevice &file, uint64_t volumeSize) {
+  ImageLayout layout;
+  layout.sectorCount = checkedSectors(volumeSize);
+  layout.segmentId = randomSegmentId();
+  std::vector<uint8_t> buffer(kChunkBytes);
+  for (uint64_t offset = 0; offset < volumeSize; offset += kChunkBytes) {
+    const size_t length = size_t(std::min<uint64_t>(kChunkBytes, volumeSize - offset));
+    file.readAt(offset, buffer.data(), length);
+    layout.partitionCrc = uint32_t(crc32(layout.partitionCrc, buffer.data(), uInt(length)));
+    layout.chunks.push_back(
+        {kChunkRaw, offset / kSectorSize, length / kSectorSize, offset, length});
+  }
+  layout.dataForkLength = volumeSize;
+  layout.dataForkCrc = layout.partitionCrc;
+  struct AppendSink : ByteSink {
+    FileDevice &file;
+    uint64_t at;
+    AppendSink(FileDevice &f, uint64_t start) : file(f), at(start) {}
+    void write(const void *data, size_t length) override {
+      file.writeAt(at, data, length);
+      at += length;
+    }
+    uint64_t position() const override { return at; }
+  } sink(file, volumeSize);
+  writeTrailer(sink, layout);
+  file.resize(sink.position());
+}
+
+} // namespace diskimage::udif

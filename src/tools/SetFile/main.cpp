@@ -1,0 +1,77 @@
+// Stand-in for SetFile: "SetFile -a ATTRIBUTES PATH..." sets (upper-case letter) or clears
+// (lower-case letter) Finder flags of entries on attached volumes. The flags live in the
+// device registry until detach writes them into the image.
+#include "common/toolio.h"
+
+#include "diskimage/io/error.h"
+#include "diskimage/mount/deviceregistry.h"
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kTool[] = "SetFile";
+
+struct Attribute {
+  char letter;
+  std::uint16_t flag;
+};
+
+// The attribute letters that are bits of the Finder flags word.
+constexpr Attribute kAttributes[] = {
+    {'A', 0x8000}, // alias
+    {'V', 0x4000}, // invisible
+    {'B', 0x2000}, // has bundle
+    {'S', 0x1000}, // system (name locked)
+    {'T', 0x0800}, // stationery
+    {'C', 0x0400}, // custom icon
+    {'I', 0x0100}, // inited
+    {'N', 0x0080}, // no INIT resources
+    {'M', 0x0040}, // shared
+    {'D', 0x0001}, // on desktop
+};
+
+int usage() {
+  return ToolIo::fail(kTool, "usage: SetFile -a <attributes> <path>...");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 4 || std::string(argv[1]) != "-a")
+    return usage();
+  std::uint16_t set = 0, clear = 0;
+  for (const char c : std::string(argv[2])) {
+    const auto upper = char(std::toupper(static_cast<unsigned char>(c)));
+    const Attribute *found = nullptr;
+    for (const Attribute &a : kAttributes)
+      if (a.letter == upper)
+        found = &a;
+    if (!found)
+      return ToolIo::fail(kTool, std::string("attribute not supported here: ") + c);
+    (c == upper ? set : clear) |= found->flag;
+  }
+  try {
+    diskimage::mount::DeviceRegistry registry;
+    for (int i = 3; i < argc; ++i) {
+      const std::string path = argv[i];
+      std::error_code ec;
+      if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return ToolIo::fail(kTool, "ERROR: File Not Found. (-43) on file: " + path);
+      std::optional<diskimage::mount::RegistryHit> hit = registry.containing(path);
+      if (!hit)
+        return ToolIo::fail(kTool, path + ": not on an attached disk image; Finder flags are "
+                                          "kept only on the volumes of attached images.");
+      const std::uint16_t flags = hit->record.finderFlags(hit->relativePath);
+      hit->record.setFinderFlags(hit->relativePath, std::uint16_t((flags | set) & ~clear));
+      registry.save(hit->record);
+    }
+  } catch (const diskimage::Error &e) {
+    return ToolIo::fail(kTool, e.what());
+  }
+  return 0;
+}

@@ -1,0 +1,92 @@
+#include "imagefiles.h"
+#include "verbs.h"
+
+#include "common/cli.h"
+#include "diskimage/hfsplus/volumereader.h"
+#include "diskimage/io/error.h"
+#include "diskimage/mount/deviceregistry.h"
+#include "diskimage/mount/volumefolder.h"
+
+#include <cstdio>
+#include <filesystem>
+
+using diskimage::Error;
+namespace mount = diskimage::mount;
+
+namespace hdiutil {
+
+namespace {
+
+// hdiutil's attach line: device, content hint and mount point, tab-separated and padded.
+void printAttached(const mount::DeviceRecord &record) {
+  std::printf("%-20s\t%-32s\t%s\n", record.device.c_str(), "Apple_HFS", record.mountPoint.c_str());
+}
+
+int run(const std::vector<std::string> &args) {
+  const tools::ParsedArgs parsed = tools::parseArgs(args, {{"-readwrite", false},
+                                                           {"-readonly", false},
+                                                           {"-noverify", false},
+                                                           {"-verify", false},
+                                                           {"-noautoopen", false},
+                                                           {"-autoopen", false},
+                                                           {"-nobrowse", false},
+                                                           {"-quiet", false}});
+  if (parsed.positional.size() != 1)
+    throw tools::UsageError(parsed.positional.empty() ? "no image given"
+                                                      : "more than one image given");
+  std::error_code ec;
+  const std::string image = std::filesystem::canonical(parsed.positional[0], ec).string();
+  if (ec)
+    throw Error(parsed.positional[0] + ": No such file or directory");
+
+  const auto reader = openImageFile(image);
+  if (!parsed.has("-noverify"))
+    reader->verify();
+  const diskimage::hfsplus::VolumeReader volume(*reader, reader->volumeOffset());
+  const bool readOnly = parsed.has("-readonly") || !reader->isFlat();
+  if (parsed.has("-readwrite") && readOnly)
+    throw Error(image + " is a read-only image; convert it to UDRW to change it");
+
+  mount::DeviceRecord record;
+  {
+    mount::DeviceRegistry registry;
+    for (const mount::DeviceRecord &other : registry.list())
+      if (other.imagePath == image)
+        throw Error(image + " is already attached as " + other.device);
+    record.imagePath = image;
+    record.volumeName = volume.info().name;
+    record.volumeCreateDate = volume.info().createDate;
+    record.nextCnid = volume.info().nextCnid;
+    record.readOnly = readOnly;
+    record = registry.add(record);
+  }
+  // The volume is unpacked without the registry lock, so other builds are not held up.
+  try {
+    const auto entries = mount::unpackVolume(volume, record.mountPoint);
+    mount::DeviceRegistry registry;
+    record.entries = entries;
+    for (const auto &[path, info] : entries)
+      record.nextCnid = std::max(record.nextCnid, info.cnid + 1);
+    registry.save(record);
+  } catch (...) {
+    std::filesystem::remove_all(record.mountPoint, ec);
+    mount::DeviceRegistry registry;
+    registry.remove(record.device);
+    throw;
+  }
+  if (!parsed.has("-quiet"))
+    printAttached(record);
+  return 0;
+}
+
+} // namespace
+
+int attach(const std::vector<std::string> &args) {
+  try {
+    return run(args);
+  } catch (const std::exception &error) {
+    return tools::reportFailure("hdiutil", "attach", error.what());
+  }
+}
+
+} // namespace hdiutil

@@ -1,0 +1,80 @@
+#include "imagefiles.h"
+#include "verbs.h"
+
+#include "common/cli.h"
+#include "diskimage/io/error.h"
+
+#include <cstdio>
+#include <filesystem>
+
+using diskimage::Error;
+
+namespace hdiutil {
+
+namespace {
+
+// "-imagekey zlib-level=N": the only image key this tool takes.
+int parseImageKey(const std::string &key) {
+  const std::string prefix = "zlib-level=";
+  if (key.rfind(prefix, 0) == 0 && key.size() == prefix.size() + 1 && key.back() >= '1' &&
+      key.back() <= '9')
+    return key.back() - '0';
+  throw Error("unsupported -imagekey " + key);
+}
+
+int run(const std::vector<std::string> &args) {
+  const tools::ParsedArgs parsed = tools::parseArgs(args, {{"-format", true},
+                                                           {"-o", true},
+                                                           {"-imagekey", true},
+                                                           {"-encryption", true},
+                                                           {"-stdinpass", false},
+                                                           {"-ov", false},
+                                                           {"-quiet", false}});
+  if (parsed.positional.size() != 1)
+    throw tools::UsageError(parsed.positional.empty() ? "no image given"
+                                                      : "more than one image given");
+  if (!parsed.has("-format"))
+    throw tools::UsageError("-format is required");
+  if (!parsed.has("-o"))
+    throw tools::UsageError("-o is required");
+  OutputOptions output;
+  output.format = &formatNamed(parsed.value("-format"));
+  if (parsed.has("-imagekey"))
+    output.level = parseImageKey(parsed.value("-imagekey"));
+  output.encryption = parsed.value("-encryption");
+  checkWritable(output);
+
+  const std::string input = parsed.positional[0];
+  const std::string out = imagePath(parsed.value("-o"));
+  std::error_code ec;
+  if (std::filesystem::equivalent(input, out, ec))
+    throw Error("the output would replace the image being converted");
+  if (std::filesystem::exists(out) && !parsed.has("-ov"))
+    throw Error(out + ": File exists");
+
+  const auto reader = openImageFile(input);
+  const auto &partitions = reader->partitions();
+  const bool oneChecked = partitions.size() == 1 && partitions[0].hasCrc;
+  if (!oneChecked)
+    reader->verify();
+  // The output is only kept when the bytes read match the source's checksum.
+  writeImageFile(*reader, out, output, [&](uint32_t crc) {
+    if (oneChecked && crc != partitions[0].storedCrc)
+      throw Error(input + ": damaged image: checksum mismatch");
+  });
+  if (!parsed.has("-quiet"))
+    std::printf("created: %s\n", out.c_str());
+  return 0;
+}
+
+} // namespace
+
+int convert(const std::vector<std::string> &args) {
+  try {
+    return run(args);
+  } catch (const std::exception &error) {
+    return tools::reportFailure("hdiutil", "convert", error.what());
+  }
+}
+
+} // namespace hdiutil

@@ -1,0 +1,266 @@
+#include "finderrunner.h"
+
+#include "common/toolio.h"
+#include "diskimage/alias/aliasrecord.h"
+#include "diskimage/dsstore/store.h"
+#include "diskimage/io/error.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+namespace fs = std::filesystem;
+using FinderScript::ScriptError;
+using FinderScript::Statement;
+using Kind = Statement::Kind;
+
+namespace {
+
+// The Finder stores a window's frame with y measured from the bottom of the display, while
+// scripts give bounds from its top. With no display here, the conversion assumes a main
+// display 900 points high (that of a 1440 × 900 screen).
+constexpr std::int64_t kDisplayHeight = 900;
+
+constexpr int kNoSuchObject = -1728;
+constexpr int kUndefinedVariable = -2753;
+constexpr int kHandlerFailed = -10000;
+
+std::int32_t clamped(std::int64_t v) {
+  return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+ScriptError finderError(const Statement &s, const std::string &message, int code) {
+  return {s.range, "Finder got an error: " + message, code};
+}
+
+std::string inQuotes(const std::string &text) {
+  return "\"" + text + "\"";
+}
+
+// The mounted disk that a script names: by its mount folder's name, else by volume name.
+std::optional<diskimage::mount::DeviceRecord> findDisk(const std::string &name) {
+  diskimage::mount::DeviceRegistry registry;
+  const std::vector<diskimage::mount::DeviceRecord> devices = registry.list();
+  for (const auto &d : devices)
+    if (fs::path(d.mountPoint).filename() == name && fs::is_directory(d.mountPoint))
+      return d;
+  for (const auto &d : devices)
+    if (d.volumeName == name && fs::is_directory(d.mountPoint))
+      return d;
+  return std::nullopt;
+}
+
+// A colon-separated path from the disk, as components; none when a component cannot name
+// an entry of a folder.
+std::optional<std::vector<std::string>> hfsComponents(const std::string &path) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t colon = std::min(path.find(':', start), path.size());
+    std::string component = path.substr(start, colon - start);
+    // A "/" in a Mac name is a ":" in the file's name here.
+    std::replace(component.begin(), component.end(), '/', ':');
+    if (component.empty() || component == "." || component == "..")
+      return std::nullopt;
+    components.push_back(component);
+    if (colon == path.size())
+      return components;
+    start = colon + 1;
+  }
+}
+
+} // namespace
+
+std::optional<ScriptError> FinderRunner::run(const std::vector<Statement> &script) {
+  for (const Statement &s : script) {
+    if (auto error = execute(s)) {
+      // What was set before the error is not lost: the Finder keeps it too.
+      if (mDisk)
+        save(s);
+      return error;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ScriptError> FinderRunner::execute(const Statement &s) {
+  if (!s.variable.empty() && s.kind != Kind::BindIconViewOptions && !mViewOptions.count(s.variable))
+    return ScriptError{s.range, "The variable " + s.variable + " is not defined.",
+                       kUndefinedVariable};
+  diskimage::dsstore::FolderView *view = mDisk ? &mDisk->view : nullptr;
+  switch (s.kind) {
+  case Kind::TellApplication:
+    mBlocks.push_back(s.kind);
+    return std::nullopt;
+  case Kind::TellDisk: {
+    std::optional<diskimage::mount::DeviceRecord> record;
+    try {
+      record = findDisk(s.text);
+    } catch (const diskimage::Error &e) {
+      return finderError(s, "Can’t get disk " + inQuotes(s.text) + ": " + e.what(), kNoSuchObject);
+    }
+    if (!record)
+      return finderError(s, "Can’t get disk " + inQuotes(s.text) + ".", kNoSuchObject);
+    mDisk = Disk{*record, s.text, {}, {}, {}};
+    mBlocks.push_back(s.kind);
+    return std::nullopt;
+  }
+  case Kind::EndTell: {
+    const Kind block = mBlocks.back();
+    mBlocks.pop_back();
+    if (block != Kind::TellDisk)
+      return std::nullopt;
+    std::optional<ScriptError> error = save(s);
+    mDisk.reset();
+    mViewOptions.clear();
+    return error;
+  }
+  case Kind::Open:
+    return std::nullopt;
+  case Kind::Close:
+  case Kind::Update:
+    return save(s);
+  case Kind::SetIconView:
+    view->iconView = true;
+    return std::nullopt;
+  case Kind::SetToolbarVisible:
+    view->showToolbar = s.flag;
+    return std::nullopt;
+  case Kind::SetStatusbarVisible:
+    view->showStatusBar = s.flag;
+    return std::nullopt;
+  case Kind::SetSidebarWidth:
+    view->sidebarWidth = std::max(0, clamped(s.numbers[0]));
+    return std::nullopt;
+  case Kind::SetBounds: {
+    const std::int64_t left = s.numbers[0], top = s.numbers[1];
+    const std::int64_t right = s.numbers[2], bottom = s.numbers[3];
+    view->frame = diskimage::dsstore::WindowFrame{clamped(left), clamped(kDisplayHeight - bottom),
+                                                  clamped(right - left), clamped(bottom - top)};
+    return std::nullopt;
+  }
+  case Kind::BindIconViewOptions:
+    mViewOptions.insert(s.variable);
+    return std::nullopt;
+  case Kind::SetNotArranged:
+    view->arrangeBy = "none";
+    return std::nullopt;
+  case Kind::SetIconSize:
+    view->iconSize = double(clamped(s.numbers[0]));
+    return std::nullopt;
+  case Kind::SetTextSize:
+    view->textSize = double(clamped(s.numbers[0]));
+    return std::nullopt;
+  case Kind::SetLabelPosition:
+    view->labelOnBottom = s.flag;
+    return std::nullopt;
+  case Kind::SetShowsIconPreview:
+    view->showIconPreview = s.flag;
+    return std::nullopt;
+  case Kind::SetShowsItemInfo:
+    view->showItemInfo = s.flag;
+    return std::nullopt;
+  case Kind::SetBackgroundPicture:
+    return setBackground(s);
+  case Kind::SetItemPosition:
+    return setPosition(s);
+  case Kind::Delay:
+    if (s.seconds > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(s.seconds));
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<ScriptError> FinderRunner::setBackground(const Statement &s) {
+  const std::string missing =
+      "Can’t get file " + inQuotes(s.text) + " of disk " + inQuotes(mDisk->name) + ".";
+  const std::optional<std::vector<std::string>> components = hfsComponents(s.text);
+  if (!components)
+    return finderError(s, missing, kNoSuchObject);
+  std::string relative;
+  for (const std::string &c : *components)
+    relative += (relative.empty() ? "" : "/") + c;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(fs::path(mDisk->record.mountPoint) / relative, ec)))
+    return finderError(s, missing, kNoSuchObject);
+
+  diskimage::alias::Target target;
+  try {
+    diskimage::mount::DeviceRegistry registry;
+    std::optional<diskimage::mount::DeviceRecord> record = registry.find(mDisk->record.device);
+    if (!record)
+      return finderError(s, "Can’t get disk " + inQuotes(mDisk->name) + ".", kNoSuchObject);
+    std::string folder;
+    for (std::size_t k = 0; k + 1 < components->size(); ++k) {
+      folder += (folder.empty() ? "" : "/") + (*components)[k];
+      target.folderCnids.insert(target.folderCnids.begin(), record->cnidFor(folder));
+    }
+    target.fileCnid = record->cnidFor(relative);
+    target.fileCreated = record->entries[relative].createDate;
+    target.parentCnid = folder.empty() ? record->cnidFor("") : target.folderCnids.front();
+    registry.save(*record);
+    mDisk->record = *record;
+  } catch (const diskimage::Error &e) {
+    return finderError(s, "Can’t make an alias of file " + inQuotes(s.text) + ": " + e.what(),
+                       kHandlerFailed);
+  }
+  const std::string &volumeName = mDisk->record.volumeName;
+  target.volumeName = volumeName;
+  target.volumeCreated = mDisk->record.volumeCreateDate;
+  std::string mountName = volumeName;
+  std::replace(mountName.begin(), mountName.end(), '/', ':');
+  target.mountPoint = "/Volumes/" + mountName;
+  target.fileName = components->back();
+  target.parentName = components->size() > 1 ? (*components)[components->size() - 2] : volumeName;
+  target.volumePath = "/" + relative;
+  mDisk->view.backgroundAlias = diskimage::alias::write(target);
+  return std::nullopt;
+}
+
+std::optional<ScriptError> FinderRunner::setPosition(const Statement &s) {
+  std::error_code ec;
+  const bool exists =
+      s.text.find('/') == std::string::npos && s.text != "." && s.text != ".." && !s.text.empty() &&
+      fs::exists(fs::symlink_status(fs::path(mDisk->record.mountPoint) / s.text, ec));
+  if (!exists)
+    return finderError(s,
+                       "Can’t get item " + inQuotes(s.text) + " of container window of disk " +
+                           inQuotes(mDisk->name) + ".",
+                       kNoSuchObject);
+  if (!mDisk->positions.count(s.text))
+    mDisk->positionOrder.push_back(s.text);
+  mDisk->positions[s.text] = {s.text, clamped(s.numbers[0]), clamped(s.numbers[1])};
+  return std::nullopt;
+}
+
+std::optional<ScriptError> FinderRunner::save(const Statement &s) {
+  diskimage::dsstore::FolderView view = mDisk->view;
+  for (const std::string &name : mDisk->positionOrder)
+    view.positions.push_back(mDisk->positions[name]);
+  const std::string path = (fs::path(mDisk->record.mountPoint) / ".DS_Store").string();
+  std::vector<diskimage::dsstore::Record> existing;
+  std::string error;
+  if (fs::exists(path)) {
+    // An unreadable file is replaced, as the Finder replaces a damaged one.
+    try {
+      if (std::optional<diskimage::binary::Bytes> data = ToolIo::readFile(path, error))
+        existing = diskimage::dsstore::read(*data);
+    } catch (const diskimage::Error &) {
+    }
+  }
+  try {
+    const diskimage::binary::Bytes file = diskimage::dsstore::write(
+        diskimage::dsstore::mergeRecords(existing, diskimage::dsstore::folderRecords(view)));
+    if (ToolIo::writeFileAtomically(path, file, error))
+      return std::nullopt;
+  } catch (const diskimage::Error &e) {
+    error = e.what();
+  }
+  return finderError(s, "Can’t save the window of disk " + inQuotes(mDisk->name) + ": " + error,
+                     kHandlerFailed);
+}

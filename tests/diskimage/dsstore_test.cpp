@@ -1,0 +1,90 @@
+#include "diskimage/dsstore/folderview.h"
+#include "diskimage/dsstore/store.h"
+#include "diskimage/io/error.h"
+
+#include <gtest/gtest.h>
+
+using namespace diskimage::dsstore;
+using diskimage::binary::Bytes;
+
+namespace {
+
+std::u16string name(int k) {
+  // Long names: few records per page, so the tree needs two levels of internal nodes.
+  const std::string text = "Item " + std::to_string(k) + std::string(100 + k % 7, 'x');
+  return std::u16string(text.begin(), text.end());
+}
+
+} // namespace
+
+TEST(DsStore, RecordsOfEveryTypeRoundTripInFileOrder) {
+  Record text;
+  text.name = u"b";
+  text.code = "cmmt";
+  text.type = Record::Type::Ustr;
+  text.text = u"Grüße";
+  Record date;
+  date.name = u"a";
+  date.code = "moDD";
+  date.type = Record::Type::Dutc;
+  date.number = 0x0123456789ABCDEFull;
+  const std::vector<Record> records = {Record::longValue(u"Zeta", "vSrn", 1),
+                                       Record::boolean(u".", "ICVO", true),
+                                       Record::blob(u"alpha", "Iloc", iconLocation(-5, 300)),
+                                       Record::typeCode(u".", "vstl", "icnv"),
+                                       text,
+                                       date};
+  const std::vector<Record> back = read(write(records));
+  ASSERT_EQ(back.size(), records.size());
+  // Names compare ignoring case, then by code.
+  const std::vector<std::u16string> names = {u".", u".", u"a", u"alpha", u"b", u"Zeta"};
+  for (std::size_t k = 0; k < back.size(); ++k)
+    EXPECT_EQ(back[k].name, names[k]) << k;
+  EXPECT_EQ(back[0].code, "ICVO");
+  EXPECT_EQ(back[1].fourCC, "icnv");
+  EXPECT_EQ(back[2], date);
+  EXPECT_EQ(back[3].bytes,
+            (Bytes{0xFF, 0xFF, 0xFF, 0xFB, 0, 0, 1, 44, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
+  EXPECT_EQ(back[4], text);
+}
+
+TEST(DsStore, FileLayoutFollowsTheBuddyAllocator) {
+  const Bytes file = write({Record::longValue(u".", "vSrn", 1)});
+  // Alignment word, "Bud1", root block at 0x800 of 0x800 bytes (offset repeated).
+  const Bytes head(file.begin(), file.begin() + 20);
+  EXPECT_EQ(head, (Bytes{0, 0, 0, 1, 'B', 'u', 'd', '1', 0, 0, 8, 0, 0, 0, 8, 0, 0, 0, 8, 0}));
+  // Header 32 bytes at 0, root 2048 at 2048, tree header 32 at 32, one 4096-byte node at 4096.
+  EXPECT_EQ(file.size(), 4u + 8192u);
+}
+
+TEST(DsStore, ManyRecordsBuildAMultiLevelTreeThatReadsBackInOrder) {
+  std::vector<Record> records;
+  for (int k = 0; k < 3000; ++k)
+    records.push_back(Record::blob(name(k), "Iloc", iconLocation(k, 2 * k)));
+  const Bytes file = write(records);
+  EXPECT_GT(file.size(), 150u * 4096u);
+  const std::vector<Record> back = read(file);
+  ASSERT_EQ(back.size(), records.size());
+  for (std::size_t k = 1; k < back.size(); ++k)
+    EXPECT_TRUE(recordLess(back[k - 1], back[k])) << k;
+}
+
+TEST(DsStore, MalformedFilesAreRefused) {
+  const Bytes good = write({Record::longValue(u".", "vSrn", 1)});
+  Bytes badMagic = good;
+  badMagic[5] = 'X';
+  Bytes truncated(good.begin(), good.begin() + 3000);
+  for (const Bytes &bad : {badMagic, truncated, Bytes{}})
+    EXPECT_THROW(read(bad), diskimage::Error);
+}
+
+TEST(DsStore, MergeReplacesUpdatedRecordsAndDropsBookmarks) {
+  const std::vector<Record> old = {Record::blob(u".", "pBBk", {1, 2}),
+                                   Record::blob(u"App", "Iloc", iconLocation(1, 1)),
+                                   Record::blob(u"Other", "Iloc", iconLocation(2, 2))};
+  const std::vector<Record> merged =
+      mergeRecords(old, {Record::blob(u"App", "Iloc", iconLocation(9, 9))});
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0].name, u"Other");
+  EXPECT_EQ(merged[1].bytes, iconLocation(9, 9));
+}

@@ -1,0 +1,227 @@
+#include "attachedvolume.h"
+#include "support/toolrun.h"
+
+#include "diskimage/alias/aliasrecord.h"
+#include "diskimage/dsstore/folderview.h"
+#include "diskimage/dsstore/store.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using diskimage::dsstore::Record;
+
+namespace {
+
+const char *const kAppName = "Demo \"Quoted\" \\ App.app";
+
+// The script as the builder writes it for a window at 200, 120 of 600 × 360 points.
+QString layoutScript(const QString &disk, const QString &lastLines = "        delay 0\n") {
+  return QString("tell application \"Finder\"\n"
+                 "    tell disk \"%1\"\n"
+                 "        open\n"
+                 "        set current view of container window to icon view\n"
+                 "        set toolbar visible of container window to false\n"
+                 "        set statusbar visible of container window to false\n"
+                 "        set sidebar width of container window to 180\n"
+                 "        set the bounds of container window to {200, 120, 800, 480}\n"
+                 "        set theViewOptions to the icon view options of container window\n"
+                 "        set arrangement of theViewOptions to not arranged\n"
+                 "        set icon size of theViewOptions to 80\n"
+                 "        set text size of theViewOptions to 12\n"
+                 "        set label position of theViewOptions to bottom\n"
+                 "        set shows icon preview of theViewOptions to true\n"
+                 "        set shows item info of theViewOptions to false\n"
+                 "        set background picture of theViewOptions to file "
+                 "\".background:background.tiff\"\n"
+                 "        set position of item \"Demo \\\"Quoted\\\" \\\\ App.app\" of container "
+                 "window to {169, 170}\n"
+                 "        set position of item \"Applications\" of container window to {450, -3}\n"
+                 "        close\n"
+                 "        open\n"
+                 "        update without registering applications\n"
+                 "%2"
+                 "    end tell\n"
+                 "end tell")
+      .arg(disk, lastLines);
+}
+
+class OsascriptTest : public ::testing::Test {
+protected:
+  OsascriptTest() : mVolume("Velmora Demo") {
+    fs::create_directories(mVolume.path(kAppName) + "/Contents");
+    fs::create_symlink("/Applications", mVolume.path("Applications"));
+    fs::create_directories(mVolume.path(".background"));
+    std::ofstream(mVolume.path(".background/background.tiff")) << "MM";
+  }
+
+  ToolRun run(const QString &script) {
+    const QString path = mScripts.filePath("velmora-test.applescript");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(script.toUtf8());
+    file.close();
+    mLastScript = path;
+    return runTool("osascript", {path});
+  }
+
+  bool hasStore() const { return fs::exists(mVolume.path(".DS_Store")); }
+
+  std::vector<Record> records() const {
+    std::ifstream in(mVolume.path(".DS_Store"), std::ios::binary);
+    const diskimage::binary::Bytes data((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+    return diskimage::dsstore::read(data);
+  }
+
+  const Record *find(const std::vector<Record> &all, const std::u16string &name,
+                     const std::string &code) const {
+    for (const Record &r : all)
+      if (r.name == name && r.code == code)
+        return &r;
+    return nullptr;
+  }
+
+  // The blob's property list in XML, as plistutil reads it.
+  QString plist(const Record &r) const {
+    const QString in = mScripts.filePath("blob.plist"), out = mScripts.filePath("blob.xml");
+    QFile file(in);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(reinterpret_cast<const char *>(r.bytes.data()), qint64(r.bytes.size()));
+    file.close();
+    EXPECT_EQ(runProgram("plistutil", {"-i", in, "-o", out}).exitCode, 0);
+    QFile xml(out);
+    EXPECT_TRUE(xml.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(xml.readAll()).remove('\t').remove('\n');
+  }
+
+  AttachedVolume mVolume;
+  QTemporaryDir mScripts;
+  QString mLastScript;
+};
+
+} // namespace
+
+TEST_F(OsascriptTest, TheBuildersScriptLeavesTheFindersDsStore) {
+  const ToolRun result = run(layoutScript("Velmora Demo"));
+  ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+  EXPECT_TRUE(result.err.isEmpty());
+  const std::vector<Record> all = records();
+
+  const Record *bwsp = find(all, u".", "bwsp");
+  ASSERT_TRUE(bwsp);
+  const QString window = plist(*bwsp);
+  // y is the window's bottom edge above the bottom of a 900-point display: 900 - 480.
+  EXPECT_TRUE(window.contains("<key>WindowBounds</key><string>{{200, 420}, {600, 360}}</string>"))
+      << window.toStdString();
+  EXPECT_TRUE(window.contains("<key>ShowToolbar</key><false/>"));
+  EXPECT_TRUE(window.contains("<key>ShowStatusBar</key><false/>"));
+  EXPECT_TRUE(window.contains("<key>ShowSidebar</key><true/>"));
+  EXPECT_TRUE(window.contains("<key>SidebarWidth</key><integer>180</integer>"));
+
+  const Record *icvp = find(all, u".", "icvp");
+  ASSERT_TRUE(icvp);
+  const QString options = plist(*icvp);
+  for (const char *expected :
+       {"<key>iconSize</key><real>80", "<key>textSize</key><real>12",
+        "<key>labelOnBottom</key><true/>", "<key>showIconPreview</key><true/>",
+        "<key>showItemInfo</key><false/>", "<key>arrangeBy</key><string>none</string>",
+        "<key>backgroundType</key><integer>2</integer>"})
+    EXPECT_TRUE(options.contains(expected)) << expected << "\n" << options.toStdString();
+
+  const QRegularExpressionMatch data =
+      QRegularExpression("<key>backgroundImageAlias</key><data>([^<]*)</data>").match(options);
+  ASSERT_TRUE(data.hasMatch());
+  const QByteArray aliasBytes = QByteArray::fromBase64(data.captured(1).toLatin1());
+  const diskimage::alias::Target alias =
+      diskimage::alias::read(diskimage::binary::Bytes(aliasBytes.begin(), aliasBytes.end()));
+  const diskimage::mount::DeviceRecord record = mVolume.record();
+  EXPECT_EQ(alias.volumeName, "Velmora Demo");
+  EXPECT_EQ(alias.volumeCreated, 3'850'000'000u);
+  EXPECT_EQ(alias.mountPoint, "/Volumes/Velmora Demo");
+  EXPECT_EQ(alias.volumePath, "/.background/background.tiff");
+  EXPECT_EQ(alias.fileName, "background.tiff");
+  EXPECT_EQ(alias.parentName, ".background");
+  ASSERT_TRUE(record.entries.count(".background/background.tiff"));
+  EXPECT_EQ(alias.fileCnid, record.entries.at(".background/background.tiff").cnid);
+  EXPECT_EQ(alias.fileCreated, record.entries.at(".background/background.tiff").createDate);
+  EXPECT_EQ(alias.parentCnid, record.entries.at(".background").cnid);
+  EXPECT_EQ(alias.folderCnids, std::vector<std::uint32_t>{alias.parentCnid});
+  EXPECT_GE(alias.parentCnid, 30u);
+
+  const Record *app = find(all, u"Demo \"Quoted\" \\ App.app", "Iloc");
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->bytes, diskimage::dsstore::iconLocation(169, 170));
+  const Record *link = find(all, u"Applications", "Iloc");
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->bytes, diskimage::dsstore::iconLocation(450, -3));
+  EXPECT_TRUE(find(all, u".", "vstl"));
+  EXPECT_FALSE(find(all, u".", "pBBk"));
+  EXPECT_EQ(all.size(), 6u);
+
+  // A second run replaces the records instead of adding to them.
+  ASSERT_EQ(run(layoutScript("Velmora Demo")).exitCode, 0);
+  EXPECT_EQ(records().size(), 6u);
+}
+
+TEST_F(OsascriptTest, DelayPausesTheScript) {
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(run(layoutScript("Velmora Demo", "        delay 0.3\n")).exitCode, 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+TEST_F(OsascriptTest, ProblemsAreReportedInTheScriptRunnersManner) {
+  const QString good = layoutScript("Velmora Demo");
+  const struct {
+    QString script;
+    const char *error;
+    bool leavesStore;
+  } cases[] = {
+      {layoutScript("Not Mounted"),
+       "execution error: Finder got an error: Can’t get disk \"Not Mounted\". (-1728)", false},
+      {QString(good).replace("item \"Applications\"", "item \"Ghost\""),
+       "execution error: Finder got an error: Can’t get item \"Ghost\" of container window of "
+       "disk \"Velmora Demo\". (-1728)",
+       true},
+      {QString(good).replace("background.tiff", "missing.tiff"),
+       "execution error: Finder got an error: Can’t get file \".background:missing.tiff\"", true},
+      {QString(good).replace("to icon view\n", "to list view\n"),
+       "syntax error: This Finder script runner does not understand “set current view of "
+       "container window to list view”. (-2741)",
+       false},
+      {QString(good).replace("set icon size of theViewOptions", "set icon size of otherOptions"),
+       "execution error: The variable otheroptions is not defined. (-2753)", true},
+      {QString(good).left(good.lastIndexOf("end tell")),
+       "syntax error: Expected “end” but found end of script. (-2741)", false},
+      {QString(good).replace("\"Finder\"", "\"System Events\""),
+       "syntax error: Can’t get application \"System Events\". (-1728)", false},
+      {QString(good).replace("        open\n        update",
+                             "        open\n        eject\n        update"),
+       "syntax error: This Finder script runner does not understand “eject”. (-2741)", false},
+      {QString(good).replace("{169, 170}", "{169, 170"), "syntax error:", false},
+  };
+  for (const auto &c : cases) {
+    fs::remove(mVolume.path(".DS_Store"));
+    const ToolRun result = run(c.script);
+    EXPECT_EQ(result.exitCode, 1) << c.error;
+    EXPECT_TRUE(result.err.startsWith(mLastScript + ":")) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.error))) << result.err.toStdString();
+    EXPECT_EQ(hasStore(), c.leavesStore) << c.error;
+  }
+}
+
+TEST_F(OsascriptTest, ErrorsPointAtTheStatementsCharacters) {
+  const QString script = "tell application \"Finder\"\n  tell disk \"Gone\"\n  end tell\nend tell";
+  const ToolRun result = run(script);
+  const int start = int(script.indexOf("tell disk"));
+  const int end = start + int(QString("tell disk \"Gone\"").size());
+  EXPECT_TRUE(result.err.startsWith(mLastScript + ":" + QString::number(start) + ":" +
+                                    QString::number(end) + ": execution error:"))
+      << result.err.toStdString();
+}

@@ -1,0 +1,192 @@
+// sips, tiffutil and iconutil, checked with readers we did not write (Qt's PNG reader,
+// libtiff, tiffinfo, libicns).
+#include "diskimage/icns/icns.h"
+#include "support/toolrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+namespace {
+
+QImage picture(int width, int height, bool alpha) {
+  QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y,
+                     qRgba(x * 255 / width, y * 255 / height, 90, alpha ? 40 + x % 200 : 255));
+  return image;
+}
+
+QString save(const QTemporaryDir &dir, const QString &name, const QImage &image) {
+  const QString path = dir.filePath(name);
+  EXPECT_TRUE(image.save(path, "PNG"));
+  return path;
+}
+
+// Every directory of a TIFF as straight RGBA pixels, with its resolution, through libtiff.
+struct TiffPage {
+  QImage image;
+  float dpi = 0;
+};
+
+std::vector<TiffPage> readTiff(const QString &path) {
+  std::vector<TiffPage> pages;
+  TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  if (!tiff)
+    return pages;
+  do {
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TiffPage page;
+    TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &page.dpi);
+    std::uint16_t samples = 0;
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    EXPECT_EQ(samples, 4);
+    // Decoded rows hold the stored (unassociated) RGBA values.
+    page.image = QImage(int(width), int(height), QImage::Format_RGBA8888);
+    for (std::uint32_t y = 0; y < height; ++y)
+      EXPECT_EQ(TIFFReadScanline(tiff, page.image.scanLine(int(y)), y, 0), 1);
+    page.image = page.image.convertToFormat(QImage::Format_ARGB32);
+    pages.push_back(page);
+  } while (TIFFReadDirectory(tiff));
+  TIFFClose(tiff);
+  return pages;
+}
+
+} // namespace
+
+TEST(Sips, RewritesTheResolutionAndKeepsThePixels) {
+  QTemporaryDir dir;
+  const QImage source = picture(30, 20, true);
+  const QString path = save(dir, "background.png", source);
+  const ToolRun run = runTool("sips", {"-s", "dpiWidth", "144", "-s", "dpiHeight", "144", path});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out, path + "\n  " + path + "\n");
+  const QImage back(path);
+  EXPECT_NEAR(back.dotsPerMeterX() * 0.0254, 144, 0.05);
+  EXPECT_NEAR(back.dotsPerMeterY() * 0.0254, 144, 0.05);
+  EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), source);
+
+  for (const QStringList &bad :
+       {QStringList{"-s", "dpiWidth", "x", path}, QStringList{"-s", "format", "jpeg", path},
+        QStringList{"-s", "dpiWidth", "72", dir.filePath("missing.png")}}) {
+    const ToolRun failed = runTool("sips", bad);
+    EXPECT_EQ(failed.exitCode, 1) << bad.join(' ').toStdString();
+    EXPECT_TRUE(failed.err.startsWith("sips: ")) << failed.err.toStdString();
+  }
+}
+
+TEST(Tiffutil, CombinesOneAndTwoTimesPicturesIntoAHiDpiTiff) {
+  QTemporaryDir dir;
+  const QImage oneX = picture(60, 40, true), twoX = picture(120, 80, true);
+  const QString a = save(dir, "background.png", oneX);
+  const QString b = save(dir, "background@2x.png", twoX);
+  const QString out = dir.filePath("background.tiff");
+  const ToolRun run = runTool("tiffutil", {"-cathidpicheck", a, b, "-out", out});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+  const std::vector<TiffPage> pages = readTiff(out);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].dpi, 72.0f);
+  EXPECT_EQ(pages[1].dpi, 144.0f);
+  EXPECT_EQ(pages[0].image, oneX);
+  EXPECT_EQ(pages[1].image, twoX);
+
+  const ToolRun info = runProgram("tiffinfo", {out});
+  EXPECT_EQ(info.out.count("Compression Scheme: LZW"), 2) << info.out.toStdString();
+  EXPECT_EQ(info.out.count("horizontal differencing"), 2);
+  EXPECT_TRUE(info.out.contains("ImageDescription: background@2x.png"));
+  EXPECT_TRUE(QFile(out).open(QIODevice::ReadOnly));
+  QFile file(out);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.read(2), "MM");
+}
+
+TEST(Tiffutil, RefusesAPairThatIsNotExactlyOneAndTwoTimes) {
+  QTemporaryDir dir;
+  const QString a = save(dir, "a.png", picture(60, 40, false));
+  const QString b = save(dir, "b.png", picture(120, 81, false));
+  const QString out = dir.filePath("out.tiff");
+  const ToolRun run = runTool("tiffutil", {"-cathidpicheck", a, b, "-out", out});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains("not exactly twice")) << run.err.toStdString();
+  EXPECT_FALSE(QFile::exists(out));
+  EXPECT_EQ(
+      runTool("tiffutil", {"-cathidpicheck", a, dir.filePath("none.png"), "-out", out}).exitCode,
+      1);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST(Iconutil, PacksAnIconsetIntoAnIcnsWithTheRightTypes) {
+  QTemporaryDir dir;
+  const QString iconset = dir.filePath("icon.iconset");
+  QDir().mkpath(iconset);
+  for (const diskimage::icns::IconsetSlot &slot : diskimage::icns::iconsetSlots())
+    picture(slot.pixels, slot.pixels, true).save(iconset + "/" + slot.fileName, "PNG");
+  const QString out = dir.filePath("Volume.icns");
+  const ToolRun run = runTool("iconutil", {"-c", "icns", iconset, "-o", out});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+  QFile file(out);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const auto entries = diskimage::icns::read(diskimage::binary::Bytes(bytes.begin(), bytes.end()));
+  ASSERT_EQ(entries.size(), 10u);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const auto &slot = diskimage::icns::iconsetSlots()[k];
+    EXPECT_EQ(entries[k].type, slot.type);
+    const QImage image = QImage::fromData(QByteArray(
+        reinterpret_cast<const char *>(entries[k].data.data()), qsizetype(entries[k].data.size())));
+    EXPECT_EQ(image.size(), QSize(slot.pixels, slot.pixels)) << slot.fileName;
+  }
+  // libicns walks the file and lists every entry.
+  const ToolRun listing = runProgram("icns2png", {"-l", out});
+  EXPECT_EQ(listing.exitCode, 0) << listing.err.toStdString();
+  EXPECT_TRUE(listing.out.contains("ic10")) << listing.out.toStdString();
+  EXPECT_TRUE(listing.out.contains("icp4"));
+}
+
+TEST(Iconutil, RefusesWrongSizesAndEmptyIconsets) {
+  QTemporaryDir dir;
+  const QString iconset = dir.filePath("bad.iconset");
+  QDir().mkpath(iconset);
+  const QString out = dir.filePath("bad.icns");
+  EXPECT_EQ(runTool("iconutil", {"-c", "icns", iconset, "-o", out}).exitCode, 1);
+  picture(20, 20, false).save(iconset + "/icon_16x16.png", "PNG");
+  const ToolRun run = runTool("iconutil", {"-c", "icns", iconset, "-o", out});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains("expected 16x16")) << run.err.toStdString();
+  EXPECT_EQ(runTool("iconutil", {"-c", "iconset", iconset}).exitCode, 1);
+  EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST(SigningTools, FailWithOneClearMessageAndSignNothing) {
+  const struct {
+    const char *tool;
+    QStringList arguments;
+    const char *says;
+  } cases[] = {
+      {"codesign",
+       {"--sign", "Developer ID Application: X", "--force", "--timestamp", "/tmp/a.dmg"},
+       "nothing was signed"},
+      {"xcrun",
+       {"notarytool", "submit", "/tmp/a.dmg", "--keychain-profile", "p", "--wait"},
+       "nothing was submitted"},
+      {"xcrun", {"stapler", "staple", "/tmp/a.dmg"}, "nothing was stapled"},
+      {"xcrun", {"altool"}, "unable to find utility \"altool\""},
+  };
+  for (const auto &c : cases) {
+    const ToolRun run = runTool(c.tool, c.arguments);
+    EXPECT_EQ(run.exitCode, 1) << c.tool;
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+  }
+}
