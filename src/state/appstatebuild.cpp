@@ -6,6 +6,7 @@
 #include "state/suggestedfilename.h"
 
 #include <exception>
+#include <system_error>
 
 namespace {
 
@@ -47,7 +48,7 @@ void AppState::build() {
   // Lines and the result are queued to this object's thread in the order they happen, so the
   // result is handled after every earlier line; the build thread never waits for them.
   const auto runner = mRunBuild ? mRunBuild : BuildRunner(runDMGBuilder);
-  mBuildThread = std::thread([this, runner, project = mProject, outputURL] {
+  auto run = [this, runner, project = mProject, outputURL] {
     const LogFunction log = [this](const QString &text) {
       QMetaObject::invokeMethod(
           this, [this, text] { appendBuildLog(text); }, Qt::QueuedConnection);
@@ -64,7 +65,12 @@ void AppState::build() {
     }
     QMetaObject::invokeMethod(
         this, [this, outputURL, error] { finishBuild(outputURL, error); }, Qt::QueuedConnection);
-  });
+  };
+  try {
+    mBuildThread = std::thread(std::move(run));
+  } catch (const std::system_error &e) {
+    finishBuild(outputURL, QString::fromUtf8(e.what()));
+  }
 }
 
 void AppState::appendBuildLog(const QString &text) {
