@@ -88,3 +88,16 @@ TEST(DsStore, MergeReplacesUpdatedRecordsAndDropsBookmarks) {
   EXPECT_EQ(merged[0].name, u"Other");
   EXPECT_EQ(merged[1].bytes, iconLocation(9, 9));
 }
+
+TEST(DsStore, FolderRecordsNameEntriesAsTheHfsPlusCatalogDoes) {
+  FolderView view;
+  view.frame = WindowFrame{200, 420, 600, 360};
+  view.positions = {{"Café.app", 169, 170}, {"Applications", 450, 170}};
+  const std::vector<Record> back = read(write(folderRecords(view)));
+  std::vector<std::u16string> names;
+  for (const Record &r : back)
+    names.push_back(r.name + u"/" + std::u16string(r.code.begin(), r.code.end()));
+  // Decomposed, case-insensitively ordered: "." first, then "Applications", "Café.app".
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"./bwsp", u"./icvp", u"./vSrn",
+                                                u"Applications/Iloc", u"Cafe\u0301.app/Iloc"}));
+}

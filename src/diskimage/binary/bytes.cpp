@@ -1,22 +1,22 @@
 #include "diskimage/binary/bytes.h"
 
-#include <cstring>
+#include "diskimage/io/endian.h"
 
 namespace diskimage::binary {
 
 void Writer::u16(std::uint16_t v) {
-  mData.push_back(std::uint8_t(v >> 8));
-  mData.push_back(std::uint8_t(v));
+  mData.resize(mData.size() + 2);
+  storeBE16(mData.data() + mData.size() - 2, v);
 }
 
 void Writer::u32(std::uint32_t v) {
-  u16(std::uint16_t(v >> 16));
-  u16(std::uint16_t(v));
+  mData.resize(mData.size() + 4);
+  storeBE32(mData.data() + mData.size() - 4, v);
 }
 
 void Writer::u64(std::uint64_t v) {
-  u32(std::uint32_t(v >> 32));
-  u32(std::uint32_t(v));
+  mData.resize(mData.size() + 8);
+  storeBE64(mData.data() + mData.size() - 8, v);
 }
 
 void Writer::fourCC(std::string_view code) {
@@ -30,13 +30,11 @@ void Writer::bytes(const void *data, std::size_t size) {
 }
 
 void Writer::patchU16(std::size_t offset, std::uint16_t v) {
-  mData.at(offset) = std::uint8_t(v >> 8);
-  mData.at(offset + 1) = std::uint8_t(v);
+  storeBE16(&mData.at(offset + 1) - 1, v);
 }
 
 void Writer::patchU32(std::size_t offset, std::uint32_t v) {
-  patchU16(offset, std::uint16_t(v >> 16));
-  patchU16(offset + 2, std::uint16_t(v));
+  storeBE32(&mData.at(offset + 3) - 3, v);
 }
 
 const std::uint8_t *Reader::need(std::size_t count) {
@@ -52,18 +50,15 @@ std::uint8_t Reader::u8() {
 }
 
 std::uint16_t Reader::u16() {
-  const std::uint8_t *p = need(2);
-  return std::uint16_t(p[0] << 8 | p[1]);
+  return loadBE16(need(2));
 }
 
 std::uint32_t Reader::u32() {
-  const std::uint32_t hi = u16();
-  return hi << 16 | u16();
+  return loadBE32(need(4));
 }
 
 std::uint64_t Reader::u64() {
-  const std::uint64_t hi = u32();
-  return hi << 32 | u32();
+  return loadBE64(need(8));
 }
 
 std::string Reader::fourCC() {

@@ -1,7 +1,7 @@
 #include "diskimage/dsstore/folderview.h"
 
-#include "diskimage/binary/unicode.h"
 #include "diskimage/dsstore/bplist.h"
+#include "diskimage/hfsplus/names.h"
 
 #include <algorithm>
 
@@ -82,7 +82,7 @@ std::vector<Record> folderRecords(const FolderView &view) {
   if (view.iconView)
     records.push_back(Record::typeCode(kFolder, "vstl", "icnv"));
   for (const IconPosition &p : view.positions)
-    records.push_back(Record::blob(unicode::utf16FromUtf8(p.name), "Iloc", iconLocation(p.x, p.y)));
+    records.push_back(Record::blob(hfsplus::catalogName(p.name), "Iloc", iconLocation(p.x, p.y)));
   return records;
 }
 

@@ -23,7 +23,7 @@ struct WindowFrame {
 };
 
 struct IconPosition {
-  std::string name; // entry name (UTF-8)
+  std::string name; // entry name (UTF-8); stored in its HFS+ catalog form
   std::int32_t x = 0;
   std::int32_t y = 0;
 };
@@ -47,7 +47,8 @@ struct FolderView {
   std::vector<IconPosition> positions;
 };
 
-// The records of `view`, for the folder's own .DS_Store.
+// The records of `view`, for the folder's own .DS_Store. Throws diskimage::Error for an
+// entry name that HFS+ cannot hold.
 std::vector<Record> folderRecords(const FolderView &view);
 
 // `existing` with every record that `update` replaces taken out and `update` added. The

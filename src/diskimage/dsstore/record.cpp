@@ -1,6 +1,6 @@
 #include "diskimage/dsstore/record.h"
 
-#include <algorithm>
+#include "diskimage/hfsplus/names.h"
 
 namespace diskimage::dsstore {
 
@@ -40,26 +40,10 @@ Record Record::typeCode(std::u16string name, std::string code, std::string fourC
   return r;
 }
 
-namespace {
-
-char16_t fold(char16_t c) {
-  if (c >= u'A' && c <= u'Z')
-    return char16_t(c + 32);
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
-    return char16_t(c + 32);
-  return c;
-}
-
-} // namespace
-
 bool recordLess(const Record &a, const Record &b) {
-  const auto folded = [](char16_t x, char16_t y) { return fold(x) < fold(y); };
-  if (std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                   folded))
-    return true;
-  if (std::lexicographical_compare(b.name.begin(), b.name.end(), a.name.begin(), a.name.end(),
-                                   folded))
-    return false;
+  // Names sort as in an HFS+ catalog folder: case-insensitively, by TN1150's rule.
+  if (const int order = hfsplus::compareNames(a.name, b.name); order != 0)
+    return order < 0;
   return a.code < b.code;
 }
 

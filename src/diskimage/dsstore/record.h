@@ -28,7 +28,7 @@ struct Record {
   bool operator==(const Record &) const = default;
 };
 
-// The record order of the file: names compared ignoring case, then the property code.
+// The record order of the file: names as an HFS+ catalog orders them, then the code.
 bool recordLess(const Record &a, const Record &b);
 
 } // namespace diskimage::dsstore
