@@ -1,0 +1,200 @@
+#include "diskfixture.h"
+
+#include "diskimage/hfsplus/format.h"
+#include "diskimage/hfsplus/volumereader.h"
+#include "diskimage/hfsplus/volumewriter.h"
+#include "diskimage/io/error.h"
+#include "diskimage/udif/imagewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <unistd.h>
+
+using namespace diskimage;
+using namespace diskfixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Builds a read/write image of `source` at `image`.
+void buildImage(const fs::path &source, const fs::path &image, uint64_t size,
+                const std::string &name = "Test Volume") {
+  hfsplus::SourceEntry root = hfsplus::scanFolder(source);
+  hfsplus::VolumeOptions options;
+  options.volumeName = name;
+  options.size = size;
+  auto file = FileDevice::create(image);
+  file->resize(size);
+  hfsplus::writeVolume(root, options, *file);
+  udif::appendFlatTrailer(*file, size);
+}
+
+const hfsplus::SourceEntry *child(const hfsplus::SourceEntry &folder, const std::string &name) {
+  for (const auto &c : folder.children)
+    if (c.name == name)
+      return &c;
+  return nullptr;
+}
+
+// "Ǖ" is 2 bytes of UTF-8 but 3 UTF-16 units decomposed: a name Linux takes and HFS+ cannot.
+std::string repeated(const std::string &piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i)
+    out += piece;
+  return out;
+}
+
+size_t countFiles(const hfsplus::SourceEntry &e) {
+  size_t n = e.kind == hfsplus::SourceEntry::Kind::Folder ? 0 : 1;
+  for (const auto &c : e.children)
+    n += countFiles(c);
+  return n;
+}
+
+struct HfsPlusTest : ::testing::Test {
+  fs::path dir = scratchDir();
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+} // namespace
+
+TEST_F(HfsPlusTest, StandardTreeReadsBackInOurReaderAndInIndependentOnes) {
+  makeStandardTree(dir / "src");
+  const fs::path image = dir / "t.dmg";
+  buildImage(dir / "src", image, 16u << 20);
+
+  auto device = FileDevice::openRead(image);
+  hfsplus::VolumeReader reader(*device, 0);
+  EXPECT_EQ(reader.info().name, "Test Volume");
+  const hfsplus::SourceEntry root = reader.tree();
+  ASSERT_TRUE(child(root, "Applications"));
+  EXPECT_EQ(child(root, "Applications")->linkTarget, "/Applications");
+  ASSERT_TRUE(child(root, "Cafe\xCC\x81")); // stored decomposed
+  EXPECT_EQ(child(root, "empty")->size, 0u);
+  const auto *big = child(*child(*child(root, "sub"), "deeper"), "big.bin");
+  ASSERT_TRUE(big);
+  std::string bytes(big->size, '\0');
+  reader.readFile(big->cnid, 0, bytes.data(), bytes.size());
+  EXPECT_EQ(bytes, readFile(dir / "src" / "sub" / "deeper" / "big.bin"));
+
+  const Output test = run("7zz t " + quoted(image));
+  EXPECT_EQ(test.status, 0) << test.text;
+  EXPECT_EQ(test.text.find("WARNING"), std::string::npos) << test.text;
+  const Output list = run("7zz l -slt " + quoted(image));
+  for (const char *path :
+       {"Test Volume/a.txt", "Test Volume/Applications", "Test Volume/sub/Cafe\xCC\x81",
+        "Test Volume/sub/deeper/big.bin", "Test Volume/sub/deeper/emptydir"})
+    EXPECT_NE(list.text.find(std::string("Path = ") + path + "\n"), std::string::npos) << path;
+
+  const Output fls = run("fls -r -f hfs " + quoted(image));
+  EXPECT_EQ(fls.status, 0) << fls.text;
+  EXPECT_NE(
+      fls.text.find("l/l " + std::to_string(child(root, "Applications")->cnid) + ":\tApplications"),
+      std::string::npos)
+      << fls.text;
+  EXPECT_NE(fls.text.find("d/d"), std::string::npos);
+  const Output istat = run("istat -f hfs " + quoted(image) + " " +
+                           std::to_string(child(root, "Applications")->cnid));
+  EXPECT_NE(istat.text.find("File type:\t736c6e6b  slnk"), std::string::npos) << istat.text;
+  EXPECT_NE(istat.text.find("Symbolic link to:\t/Applications"), std::string::npos);
+  EXPECT_NE(istat.text.find("File creator:\t72686170  rhap"), std::string::npos) << istat.text;
+}
+
+TEST_F(HfsPlusTest, FiveThousandFilesNeedAMultiLevelCatalogAndAllArrive) {
+  for (int i = 0; i < 5000; ++i)
+    writeFile(dir / "src" / ("folder" + std::to_string(i % 10)) / ("File " + std::to_string(i)),
+              std::to_string(i));
+  const fs::path image = dir / "many.dmg";
+  buildImage(dir / "src", image, 64u << 20);
+
+  auto device = FileDevice::openRead(image);
+  hfsplus::VolumeReader reader(*device, 0);
+  EXPECT_EQ(countFiles(reader.tree()), 5000u);
+  const Output list = run("7zz l " + quoted(image));
+  EXPECT_NE(list.text.find("5000 files, 11 folders"), std::string::npos)
+      << list.text.substr(0, 500);
+  const Output fls = run("fls -r -f hfs " + quoted(image) + " | grep -c 'r/r .*File '");
+  EXPECT_EQ(fls.text, "5000\n");
+  const Output fsck = run("fshfsinfo -H " + quoted(image) + " | grep -c '/File '");
+  EXPECT_EQ(fsck.text, "5000\n");
+}
+
+TEST_F(HfsPlusTest, BadTreesFailWithOneClearError) {
+  struct Case {
+    const char *what;
+    std::function<void(const fs::path &)> make;
+    uint64_t size;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"names equal but for case",
+       [](const fs::path &s) {
+         writeFile(s / "README", "1");
+         writeFile(s / "readme", "2");
+       },
+       8u << 20, "are the same to HFS+"},
+      {"both compositions in one folder",
+       [](const fs::path &s) {
+         writeFile(s / "x" / "Caf\xC3\xA9", "1");
+         writeFile(s / "x" / "Cafe\xCC\x81", "2");
+       },
+       8u << 20, "in x are the same"},
+      {"a name over 255 units",
+       [](const fs::path &s) { writeFile(s / repeated("\xC7\x95", 100), ""); }, 8u << 20,
+       "longer than 255"},
+      {"contents larger than the size",
+       [](const fs::path &s) { writeFile(s / "big", std::string(9u << 20, 'b')); }, 8u << 20,
+       "the contents need"},
+  };
+  for (const Case &c : cases) {
+    const fs::path source = dir / c.what;
+    fs::create_directories(source);
+    c.make(source);
+    try {
+      buildImage(source, dir / "out.dmg", c.size);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const Error &error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
+          << c.what << ": " << error.what();
+    }
+  }
+}
+
+TEST_F(HfsPlusTest, UnreadableFileIsAnError) {
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "every file is readable for root";
+  writeFile(dir / "src" / "secret", "x");
+  fs::permissions(dir / "src" / "secret", fs::perms::none);
+  EXPECT_THROW(hfsplus::scanFolder((dir / "src").string()), Error);
+}
+
+TEST_F(HfsPlusTest, RecordedIdsFlagsAndDatesAreKept) {
+  writeFile(dir / "src" / "keep.txt", "k");
+  writeFile(dir / "src" / "new.txt", "n");
+  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  root.finderFlags = hfsplus::kHasCustomIcon;
+  for (auto &c : root.children)
+    if (c.name == "keep.txt") {
+      c.cnid = 40;
+      c.finderFlags = hfsplus::kIsInvisible;
+      c.createDate = 3'000'000'000u;
+    }
+  hfsplus::VolumeOptions options;
+  options.volumeName = "Ids";
+  options.size = 8u << 20;
+  options.createDate = 3'500'000'000u;
+  options.nextCnid = 30;
+  MemoryDevice volume(options.size);
+  const auto summary = hfsplus::writeVolume(root, options, volume);
+  EXPECT_EQ(summary.nextCnid, 42u); // keep.txt kept 40, new.txt got 41
+
+  hfsplus::VolumeReader reader(volume, 0);
+  EXPECT_EQ(reader.info().createDate, 3'500'000'000u);
+  const auto tree = reader.tree();
+  EXPECT_EQ(tree.finderFlags, hfsplus::kHasCustomIcon);
+  EXPECT_EQ(child(tree, "keep.txt")->cnid, 40u);
+  EXPECT_EQ(child(tree, "keep.txt")->finderFlags, hfsplus::kIsInvisible);
+  EXPECT_EQ(child(tree, "keep.txt")->createDate, 3'000'000'000u);
+  EXPECT_EQ(child(tree, "new.txt")->cnid, 41u);
+}

@@ -1,0 +1,245 @@
+#include "diskimage/diskfixture.h"
+#include "support/testenv.h"
+
+#include "diskimage/hfsplus/format.h"
+#include "diskimage/hfsplus/volumereader.h"
+#include "diskimage/mount/deviceregistry.h"
+#include "diskimage/udif/imagereader.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+using namespace diskfixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string hdiutil() {
+  return diskfixture::quoted(fs::path((TestEnv::toolsDir() + "/hdiutil").toStdString()));
+}
+
+struct Mount {
+  std::string device, mountPoint;
+};
+
+// The attach output read the way the builder reads it: lines with "/Volumes/", tab-separated.
+Mount parseAttach(const std::string &output) {
+  Mount m;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("/Volumes/") == std::string::npos)
+      continue;
+    std::istringstream pieces(line);
+    bool first = true;
+    for (std::string piece; std::getline(pieces, piece, '\t'); first = false) {
+      piece.erase(0, piece.find_first_not_of(" "));
+      piece.erase(piece.find_last_not_of(" ") + 1);
+      if (first && piece.rfind("/dev/", 0) == 0)
+        m.device = piece;
+      if (piece.find("/Volumes/") != std::string::npos)
+        m.mountPoint = piece;
+    }
+  }
+  return m;
+}
+
+Mount attach(const fs::path &image) {
+  const Output out = run(hdiutil() + " attach " + diskfixture::quoted(image) +
+                         " -readwrite -noverify -noautoopen -nobrowse");
+  EXPECT_EQ(out.status, 0) << out.text;
+  return parseAttach(out.text);
+}
+
+std::set<std::string> listed(const fs::path &image) {
+  std::set<std::string> paths;
+  std::istringstream lines(run("7zz l -slt " + diskfixture::quoted(image)).text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Path = ", 0) == 0 && line.size() > 7 && line[7] != '/' &&
+        line.find('/') != std::string::npos)
+      paths.insert(line.substr(line.find('/') + 1));
+  return paths;
+}
+
+uint32_t cnidOf(const diskimage::hfsplus::SourceEntry &root, const std::string &name) {
+  for (const auto &c : root.children)
+    if (c.name == name)
+      return c.cnid;
+  return 0;
+}
+
+struct HdiutilTest : ::testing::Test {
+  fs::path dir = scratchDir();
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+} // namespace
+
+TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
+  makeStandardTree(dir / "stage");
+  const fs::path image = dir / "temp.dmg";
+  const Output created =
+      run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
+          " -volname 'My App' -fs HFS+ -fsargs '-c c=64,a=16,e=16' -format "
+          "UDRW -size 40m " +
+          diskfixture::quoted(image));
+  ASSERT_EQ(created.status, 0) << created.text;
+  uint32_t linkCnid = 0;
+  {
+    auto reader = diskimage::udif::openImage(image.string());
+    linkCnid = cnidOf(diskimage::hfsplus::VolumeReader(*reader, 0).tree(), "Applications");
+  }
+
+  const Mount m = attach(image);
+  ASSERT_EQ(m.device.rfind("/dev/disk", 0), 0u);
+  ASSERT_EQ(fs::path(m.mountPoint).filename(), "My App");
+  const fs::path vol = m.mountPoint;
+  EXPECT_EQ(readFile(vol / "a.txt"), "hello\n");
+  EXPECT_EQ(fs::read_symlink(vol / "Applications"), "/Applications");
+  fs::remove(vol / "a.txt");
+  writeFile(vol / "new.txt", "new");
+  writeFile(vol / "sub" / "deeper" / "big.bin", randomBytes(1'500'000, 9));
+  writeFile(vol / ".VolumeIcon.icns", "icns");
+  {
+    // What SetFile -a C does to the mounted root.
+    diskimage::mount::DeviceRegistry registry;
+    auto hit = registry.containing(m.mountPoint);
+    ASSERT_TRUE(hit);
+    hit->record.setFinderFlags("", diskimage::hfsplus::kHasCustomIcon);
+    registry.save(hit->record);
+  }
+  const Output detached = run(hdiutil() + " detach " + m.device + " -force");
+  ASSERT_EQ(detached.status, 0) << detached.text;
+  EXPECT_FALSE(fs::exists(vol));
+
+  const fs::path final = dir / "final.dmg";
+  const Output converted =
+      run(hdiutil() + " convert " + diskfixture::quoted(image) + " -format UDZO -o " +
+          diskfixture::quoted(final) + " -imagekey zlib-level=9");
+  ASSERT_EQ(converted.status, 0) << converted.text;
+  const Output test = run("7zz t " + diskfixture::quoted(final));
+  EXPECT_EQ(test.status, 0) << test.text;
+  EXPECT_EQ(test.text.find("WARNING"), std::string::npos) << test.text;
+  const std::set<std::string> expected = {".VolumeIcon.icns",
+                                          "Applications",
+                                          "Cafe\xCC\x81",
+                                          "empty",
+                                          "new.txt",
+                                          "sub",
+                                          "sub/Cafe\xCC\x81",
+                                          "sub/deeper",
+                                          "sub/deeper/big.bin",
+                                          "sub/deeper/emptydir"};
+  EXPECT_EQ(listed(final), expected);
+
+  auto reader = diskimage::udif::openImage(final.string());
+  diskimage::hfsplus::VolumeReader volume(*reader, 0);
+  const auto root = volume.tree();
+  EXPECT_EQ(root.finderFlags, diskimage::hfsplus::kHasCustomIcon);
+  EXPECT_EQ(cnidOf(root, "Applications"), linkCnid);
+  EXPECT_EQ(volume.info().name, "My App");
+
+  // The compressed image attaches read-only, with the changed bytes.
+  const Output ro =
+      run(hdiutil() + " attach " + diskfixture::quoted(final) + " -readonly -nobrowse");
+  ASSERT_EQ(ro.status, 0) << ro.text;
+  const Mount mro = parseAttach(ro.text);
+  EXPECT_EQ(readFile(fs::path(mro.mountPoint) / "sub" / "deeper" / "big.bin"),
+            randomBytes(1'500'000, 9));
+  EXPECT_EQ(run(hdiutil() + " detach " + mro.device).status, 0);
+}
+
+TEST_F(HdiutilTest, TwoImagesOfOneNameAttachSideBySide) {
+  writeFile(dir / "stage" / "x", "x");
+  std::vector<fs::path> images;
+  for (int i = 0; i < 4; ++i) {
+    images.push_back(dir / ("img" + std::to_string(i) + ".dmg"));
+    ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
+                  " -volname Same -fs HFS+ -format UDRW -size 8m " +
+                  diskfixture::quoted(images.back()))
+                  .status,
+              0);
+  }
+  // Four attaches at once, as from parallel builds.
+  std::string command;
+  for (const fs::path &image : images)
+    command += hdiutil() + " attach " + diskfixture::quoted(image) + " -readwrite -nobrowse & ";
+  const Output out = run("( " + command + "wait )");
+  std::set<std::string> devices, names;
+  std::istringstream lines(out.text);
+  for (std::string line; std::getline(lines, line);) {
+    const Mount m = parseAttach(line);
+    devices.insert(m.device);
+    names.insert(fs::path(m.mountPoint).filename().string());
+  }
+  EXPECT_EQ(devices.size(), 4u) << out.text;
+  EXPECT_EQ(names, (std::set<std::string>{"Same", "Same 1", "Same 2", "Same 3"})) << out.text;
+  for (const std::string &device : devices)
+    EXPECT_EQ(run(hdiutil() + " detach " + device).status, 0);
+}
+
+TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
+  writeFile(dir / "stage" / "big", std::string(6u << 20, 'b'));
+  writeFile(dir / "clash" / "README", "1");
+  writeFile(dir / "clash" / "ReadMe", "2");
+  const fs::path good = dir / "good.dmg";
+  ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
+                " -volname V -fs HFS+ -format UDRW -size 16m " + diskfixture::quoted(good))
+                .status,
+            0);
+  const std::string image = good.string();
+  const std::string bytes = readFile(good);
+  writeFile(dir / "truncated.dmg", bytes.substr(0, bytes.size() / 2));
+  std::string corrupt = bytes;
+  corrupt[bytes.size() - 512 + 40] ^= 1; // the trailer's data-fork length field... (offset 32+)
+  for (size_t i = 1024; i < 1536; ++i)
+    corrupt[i] = 0; // and no volume header
+  writeFile(dir / "corrupt.dmg", corrupt);
+  writeFile(dir / "garbage.dmg", randomBytes(100000, 3));
+
+  const std::string out = (dir / "out.dmg").string();
+  const std::string src = " -srcfolder " + diskfixture::quoted(dir / "stage");
+  struct Case {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"frobnicate", "unknown verb"},
+      {"create" + src + " -bogus " + out, "create failed - unknown option -bogus"},
+      {"create" + src + " -fs APFS -format UDRW -size 40m " + out,
+       "create failed - this host's image tool cannot write APFS"},
+      {"create" + src + " -fs HFS+ -format UDRW -size 4m " + out,
+       "create failed - the contents need"},
+      {"create -srcfolder " + diskfixture::quoted(dir / "clash") + " -size 8m " + out,
+       "are the same to HFS+"},
+      {"create -srcfolder " + diskfixture::quoted(dir / "missing") + " -size 8m " + out,
+       "create failed - "},
+      {"create" + src + " -fs HFS+ -format UDRW -size 40x " + out, "invalid size"},
+      {"convert " + image + " -format ULFO -o " + out, "cannot write ULFO"},
+      {"convert " + image + " -format UDZO -encryption AES-256 -stdinpass -o " + out,
+       "cannot write encrypted images"},
+      {"convert " + image + " -format UDXX -o " + out, "invalid image format"},
+      {"convert " + image + " -format UDZO -imagekey zlib-level=12 -o " + out, "-imagekey"},
+      {"convert " + diskfixture::quoted(dir / "truncated.dmg") + " -format UDZO -o " + out,
+       "convert failed - "},
+      {"convert " + diskfixture::quoted(dir / "garbage.dmg") + " -format UDZO -o " + out,
+       "not a recognizable disk image"},
+      {"attach " + diskfixture::quoted(dir / "truncated.dmg") + " -readwrite", "attach failed - "},
+      {"attach " + diskfixture::quoted(dir / "corrupt.dmg") + " -readwrite -noverify",
+       "attach failed - "},
+      {"attach " + diskfixture::quoted(dir / "garbage.dmg"), "attach failed - "},
+      {"attach " + image + " -readwrite -wat", "unknown option -wat"},
+      {"detach /dev/disk77", "detach failed - /dev/disk77: No such file or directory"},
+  };
+  for (const Case &c : cases) {
+    const Output result = run(hdiutil() + " " + c.args);
+    EXPECT_EQ(result.status, 1) << c.args << "\n" << result.text;
+    EXPECT_NE(result.text.find(c.message), std::string::npos) << c.args << "\n" << result.text;
+    EXPECT_FALSE(fs::exists(out)) << c.args;
+  }
+  // Nothing half-written is left beside the outputs, and no volume stayed attached.
+  for (const auto &entry : fs::directory_iterator(dir))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+  diskimage::mount::DeviceRegistry registry;
+  EXPECT_TRUE(registry.list().empty());
+}
