@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Velmora needs to build, run and test; only the missing ones.
+# Installs the Debian packages Velmora needs to build, run and test, and any named as
+# arguments (bash scripts/setup.sh clang); only the missing ones.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   7zip sleuthkit libfshfs-utils dmg2img libtiff-tools icnsutils libplist-utils openssl
   xvfb xauth pigz fonts-dejavu-core
+  "$@"
 )
 
 missing=()

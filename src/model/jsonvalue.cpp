@@ -94,14 +94,14 @@ private:
       skipSpace();
       if (peek() != '"')
         return fail("expected a member name");
-      std::pair<QString, JsonValue> member;
-      if (!parseString(member.first))
+      JsonMember member;
+      if (!parseString(member.name))
         return false;
       skipSpace();
       if (peek() != ':')
         return fail("expected ':' after a member name");
       ++mPos;
-      if (!parseValue(member.second, depth + 1))
+      if (!parseValue(member.value, depth + 1))
         return false;
       value.members.push_back(std::move(member));
       skipSpace();
@@ -299,8 +299,8 @@ private:
 
 const JsonValue *JsonValue::member(const QString &name) const {
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
-    if (it->first == name)
-      return &it->second;
+    if (it->name == name)
+      return &it->value;
   }
   return nullptr;
 }

@@ -8,8 +8,9 @@
 #include <QString>
 
 #include <optional>
-#include <utility>
 #include <vector>
+
+struct JsonMember;
 
 struct JsonValue {
   enum class Type { null, boolean, number, string, array, object };
@@ -23,11 +24,16 @@ struct JsonValue {
   bool integerLiteral = false;
   QString string;
   std::vector<JsonValue> elements;
-  std::vector<std::pair<QString, JsonValue>> members;
+  std::vector<JsonMember> members;
 
   // The member named `name`; the last one when a name occurs more than once.
   const JsonValue *member(const QString &name) const;
 
   // Parses one whole document. On failure gives none and a message naming the byte offset.
   static std::optional<JsonValue> parse(const QByteArray &text, QString *error);
+};
+
+struct JsonMember {
+  QString name;
+  JsonValue value;
 };

@@ -77,7 +77,7 @@ QByteArray encoded(const DMGProject &project) {
 QStringList memberNames(const JsonValue &object) {
   QStringList names;
   for (const auto &member : object.members)
-    names << member.first;
+    names << member.name;
   return names;
 }
 
@@ -87,7 +87,7 @@ void expectSortedEverywhere(const JsonValue &value) {
   sorted.sort();
   EXPECT_EQ(names, sorted);
   for (const auto &member : value.members)
-    expectSortedEverywhere(member.second);
+    expectSortedEverywhere(member.value);
   for (const auto &element : value.elements)
     expectSortedEverywhere(element);
 }
