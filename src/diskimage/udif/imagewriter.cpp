@@ -63,7 +63,9 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   layout.segmentId = options.segmentId ? *options.segmentId : randomSegmentId();
 
   ThreadPool pool(options.threads);
-  const size_t window = pool.size() * 2 + 1;
+  // Chunks in flight: enough to keep every thread busy, and a cap that bounds memory (each
+  // holds at most two chunk buffers) on machines with many cores.
+  const size_t window = std::min<size_t>(pool.size() * 2 + 1, 64);
   std::deque<std::future<EncodedChunk>> pending;
   const uint64_t total = volume.size();
   uint64_t readOffset = 0;
