@@ -12,6 +12,7 @@ namespace diskimage::udif {
 namespace {
 
 constexpr const char *kPartitionName = "disk image (Apple_HFS : 0)";
+constexpr size_t kPlstSize = 0x334;
 
 void storeCrc(uint8_t *field, uint32_t crc) {
   storeBE32(field, checksum::kTypeCrc32);
@@ -63,7 +64,17 @@ std::string plist(const ImageLayout &layout) {
   xml += "\t\t\t\t</data>\n\t\t\t\t<key>ID</key>\n\t\t\t\t<string>0</string>\n"
          "\t\t\t\t<key>Name</key>\n\t\t\t\t<string>";
   xml += kPartitionName;
-  xml += "</string>\n\t\t\t</dict>\n\t\t</array>\n\t</dict>\n</dict>\n</plist>\n";
+  xml += "</string>\n\t\t\t</dict>\n\t\t</array>\n";
+  // hdiutil also writes a 'plst' resource: one blob of zeros.
+  xml += "\t\t<key>plst</key>\n\t\t<array>\n\t\t\t<dict>\n"
+         "\t\t\t\t<key>Attributes</key>\n\t\t\t\t<string>0x0050</string>\n"
+         "\t\t\t\t<key>Data</key>\n\t\t\t\t<data>\n";
+  const std::string zeros = base64Encode(std::vector<uint8_t>(kPlstSize, 0));
+  for (size_t i = 0; i < zeros.size(); i += 52)
+    xml += "\t\t\t\t" + zeros.substr(i, 52) + "\n";
+  xml += "\t\t\t\t</data>\n\t\t\t\t<key>ID</key>\n\t\t\t\t<string>0</string>\n"
+         "\t\t\t\t<key>Name</key>\n\t\t\t\t<string></string>\n\t\t\t</dict>\n"
+         "\t\t</array>\n\t</dict>\n</dict>\n</plist>\n";
   return xml;
 }
 
