@@ -1,5 +1,10 @@
+#include "diskimage/io/bytesink.h"
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/lzfse.h"
+#include "diskimage/udif/imagereader.h"
+#include "diskimage/udif/imagewriter.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -210,4 +215,41 @@ TEST(Lzfse, RejectsBrokenStreams) {
   expectCorrupt(lzvnBlock(2, withEos({0xF2})), 2, "before the start");
   expectCorrupt(lzvnBlock(1, {0xE1, 'a', 0x06, 0, 0, 1, 0, 0, 0, 0}), 1, "bad end of stream");
   expectCorrupt(lzvnBlock(1, {0xE1, 'a', 0x06, 0, 0}), 1, "ends early");
+}
+
+// LZFSE chunks in a UDIF image: compressed on many threads, the image equals a one-thread
+// run byte for byte, and reads back as the volume.
+TEST(Lzfse, ParallelImageEqualsSerialAndReadsBack) {
+  Bytes volume = wordSoup(5 << 20, 14);
+  const Bytes noise = randomBytes(1 << 20, 15);
+  std::copy(noise.begin(), noise.end(), volume.begin() + (2 << 20)); // a chunk kept raw
+  std::fill(volume.begin() + (4 << 20), volume.end(), 0);            // a zero chunk
+  const diskimage::MemoryDevice source(volume);
+  QTemporaryDir dir;
+  auto write = [&](unsigned threads) {
+    const std::string path = (dir.path() + "/image.dmg").toStdString();
+    const auto out = diskimage::FileDevice::create(path);
+    diskimage::DeviceSink sink(*out);
+    diskimage::udif::WriteOptions options;
+    options.chunkType = diskimage::udif::kChunkLzfse;
+    options.threads = threads;
+    options.segmentId = std::array<uint8_t, 16>{1, 2, 3};
+    diskimage::udif::writeImage(source, sink, options);
+    Bytes bytes(out->size());
+    out->readAt(0, bytes.data(), bytes.size());
+    return bytes;
+  };
+  const Bytes serial = write(1);
+  EXPECT_EQ(write(8), serial);
+  EXPECT_LT(serial.size(), volume.size() / 2);
+
+  const diskimage::udif::ImageReader reader(std::make_unique<diskimage::MemoryDevice>(serial));
+  reader.verify();
+  Bytes back(volume.size());
+  reader.readAt(0, back.data(), back.size());
+  EXPECT_EQ(back, volume);
+  size_t lzfseChunks = 0;
+  for (const auto &chunk : reader.partitions().at(0).chunks)
+    lzfseChunks += chunk.type == diskimage::udif::kChunkLzfse;
+  EXPECT_EQ(lzfseChunks, 3u);
 }

@@ -215,9 +215,9 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
       {"create -srcfolder " + diskfixture::quoted(dir / "missing") + " -size 8m " + out,
        "create failed - "},
       {"create" + src + " -fs HFS+ -format UDRW -size 40x " + out, "invalid size"},
-      {"convert " + image + " -format ULFO -o " + out, "cannot write ULFO"},
-      {"convert " + image + " -format UDZO -encryption AES-256 -stdinpass -o " + out,
-       "cannot write encrypted images"},
+      {"convert " + image + " -format UDZO -encryption AES-256 -stdinpass -o " + out +
+           " </dev/null",
+       "no passphrase on standard input"},
       {"convert " + image + " -format UDXX -o " + out, "invalid image format"},
       {"convert " + image + " -format UDZO -imagekey zlib-level=12 -o " + out, "-imagekey"},
       {"convert " + diskfixture::quoted(dir / "truncated.dmg") + " -format UDZO -o " + out,

@@ -1,4 +1,5 @@
 #include "diskimage/encrypted/format.h"
+#include "diskimage/io/endian.h"
 #include "diskimage/io/error.h"
 
 #include <cstring>
@@ -27,14 +28,8 @@ constexpr uint32_t kMaxWrappedKeys = 256;
 class Writer {
 public:
   explicit Writer(std::vector<uint8_t> &out) : mOut(out) {}
-  void u32(size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k)
-      mOut[at + k] = uint8_t(v >> (24 - 8 * k));
-  }
-  void u64(size_t at, uint64_t v) {
-    u32(at, uint32_t(v >> 32));
-    u32(at + 4, uint32_t(v));
-  }
+  void u32(size_t at, uint32_t v) { storeBE32(&mOut[at], v); }
+  void u64(size_t at, uint64_t v) { storeBE64(&mOut[at], v); }
   void bytes(size_t at, const uint8_t *data, size_t size) { std::memcpy(&mOut[at], data, size); }
 
 private:
@@ -46,10 +41,12 @@ public:
   explicit Reader(std::span<const uint8_t> in) : mIn(in) {}
   uint32_t u32(size_t at) const {
     check(at, 4);
-    return uint32_t(mIn[at]) << 24 | uint32_t(mIn[at + 1]) << 16 | uint32_t(mIn[at + 2]) << 8 |
-           mIn[at + 3];
+    return loadBE32(mIn.data() + at);
   }
-  uint64_t u64(size_t at) const { return uint64_t(u32(at)) << 32 | u32(at + 4); }
+  uint64_t u64(size_t at) const {
+    check(at, 8);
+    return loadBE64(mIn.data() + at);
+  }
   void bytes(size_t at, uint8_t *data, size_t size) const {
     check(at, size);
     std::memcpy(data, mIn.data() + at, size);

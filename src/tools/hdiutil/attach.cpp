@@ -30,6 +30,7 @@ int run(const std::vector<std::string> &args) {
                                                            {"-noautoopen", false},
                                                            {"-autoopen", false},
                                                            {"-nobrowse", false},
+                                                           {"-stdinpass", false},
                                                            {"-quiet", false}});
   if (parsed.positional.size() != 1)
     throw tools::UsageError(parsed.positional.empty() ? "no image given"
@@ -39,11 +40,16 @@ int run(const std::vector<std::string> &args) {
   if (ec)
     throw Error(parsed.positional[0] + ": No such file or directory");
 
-  const auto reader = openImageFile(image);
+  diskimage::encrypted::SecretBytes passphrase;
+  if (parsed.has("-stdinpass"))
+    passphrase = readStdinPassphrase();
+  const auto reader = openImageFile(image, parsed.has("-stdinpass") ? &passphrase : nullptr);
+  passphrase.clear();
   if (!parsed.has("-noverify"))
     reader->verify();
   const diskimage::hfsplus::VolumeReader volume(*reader, reader->volumeOffset());
-  const bool readOnly = parsed.has("-readonly") || !reader->isFlat();
+  // Detach writes a read/write volume back as a plain image, so an encrypted one stays read-only.
+  const bool readOnly = parsed.has("-readonly") || !reader->isFlat() || isEncryptedImageFile(image);
   if (parsed.has("-readwrite") && readOnly)
     throw Error(image + " is a read-only image; convert it to UDRW to change it");
 

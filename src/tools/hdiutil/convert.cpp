@@ -42,6 +42,11 @@ int run(const std::vector<std::string> &args) {
   if (parsed.has("-imagekey"))
     output.level = parseImageKey(parsed.value("-imagekey"));
   output.encryption = parsed.value("-encryption");
+  diskimage::encrypted::SecretBytes passphrase;
+  if (parsed.has("-stdinpass")) {
+    passphrase = readStdinPassphrase();
+    output.passphrase = &passphrase;
+  }
   checkWritable(output);
 
   const std::string input = parsed.positional[0];
@@ -52,7 +57,7 @@ int run(const std::vector<std::string> &args) {
   if (std::filesystem::exists(out) && !parsed.has("-ov"))
     throw Error(out + ": File exists");
 
-  const auto reader = openImageFile(input);
+  const auto reader = openImageFile(input, output.passphrase);
   const auto &partitions = reader->partitions();
   const bool oneChecked = partitions.size() == 1 && partitions[0].hasCrc;
   if (!oneChecked)

@@ -1,40 +1,97 @@
 #include "imagefiles.h"
 
+#include "diskimage/encrypted/encrypteddevice.h"
 #include "diskimage/io/bytesink.h"
 #include "diskimage/io/error.h"
 #include "diskimage/io/outputfile.h"
 #include "diskimage/udif/imagewriter.h"
 
+#include <unistd.h>
+
 using diskimage::Error;
+using diskimage::encrypted::EncryptedDevice;
+using diskimage::encrypted::SecretBytes;
 
 namespace hdiutil {
 
-std::unique_ptr<diskimage::udif::ImageReader> openImageFile(const std::string &path) {
+namespace {
+
+// AES key bits of an -encryption value.
+uint32_t encryptionBits(const std::string &value) {
+  if (value == "AES-128")
+    return 128;
+  if (value == "AES-256")
+    return 256;
+  throw Error("invalid encryption " + value + " (use AES-128 or AES-256)");
+}
+
+} // namespace
+
+std::unique_ptr<diskimage::udif::ImageReader> openImageFile(const std::string &path,
+                                                            const SecretBytes *passphrase) {
+  auto file = diskimage::FileDevice::openRead(path); // its errors name the path
   try {
-    return diskimage::udif::openImage(path);
+    if (!EncryptedDevice::isEncrypted(*file))
+      return std::make_unique<diskimage::udif::ImageReader>(std::move(file));
+    if (!passphrase)
+      throw Error("the image is encrypted: give its passphrase on standard input with "
+                  "-stdinpass");
+    return std::make_unique<diskimage::udif::ImageReader>(
+        EncryptedDevice::open(std::move(file), *passphrase));
   } catch (const Error &error) {
     throw Error(path + ": " + error.what());
   }
+}
+
+bool isEncryptedImageFile(const std::string &path) {
+  const auto file = diskimage::FileDevice::openRead(path);
+  if (!EncryptedDevice::isEncrypted(*file))
+    return false;
+  try {
+    std::vector<uint8_t> start(size_t(std::min<uint64_t>(file->size(), 4096)));
+    file->readAt(0, start.data(), start.size());
+    diskimage::encrypted::decodeHeader(start);
+    return true;
+  } catch (const Error &error) {
+    throw Error(path + ": " + error.what());
+  }
+}
+
+SecretBytes readStdinPassphrase() {
+  return diskimage::encrypted::readPassphrase(STDIN_FILENO);
 }
 
 void checkWritable(const OutputOptions &options) {
   if (!canWrite(*options.format))
     throw Error(std::string("this host's image tool cannot write ") + options.format->code + " (" +
                 options.format->description + ") images");
-  if (!options.encryption.empty())
-    throw Error("this host's image tool cannot write encrypted images");
+  if (options.encryption.empty())
+    return;
+  encryptionBits(options.encryption);
+  if (!options.passphrase)
+    throw Error("-encryption needs -stdinpass: the passphrase is read from standard input only");
 }
 
 void writeImageFile(const diskimage::BlockDevice &volume, const std::string &path,
                     const OutputOptions &options, const std::function<void(uint32_t crc)> &check) {
   checkWritable(options);
   diskimage::OutputFile output(path);
-  diskimage::DeviceSink sink(output.device());
+  // An encrypted image holds the whole UDIF file as its payload.
+  std::unique_ptr<EncryptedDevice> encrypted;
+  if (!options.encryption.empty())
+    encrypted = EncryptedDevice::create(output.device(), encryptionBits(options.encryption),
+                                        *options.passphrase);
+  diskimage::DeviceSink sink(encrypted ? static_cast<diskimage::BlockDevice &>(*encrypted)
+                                       : output.device());
   diskimage::udif::WriteOptions write;
   write.chunkType = options.format->chunkType;
   write.flat = options.format->flat;
   write.level = options.level;
   const uint32_t crc = diskimage::udif::writeImage(volume, sink, write);
+  if (encrypted) {
+    encrypted->finish();
+    encrypted.reset();
+  }
   if (check)
     check(crc);
   output.commit();

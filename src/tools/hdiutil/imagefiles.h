@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diskimage/encrypted/secretbytes.h"
 #include "diskimage/io/blockdevice.h"
 #include "diskimage/udif/imageformat.h"
 #include "diskimage/udif/imagereader.h"
@@ -17,10 +18,21 @@ struct OutputOptions {
   const diskimage::udif::ImageFormat *format = nullptr;
   int level = -1;         // -imagekey zlib-level=N
   std::string encryption; // "-encryption" value; empty for none
+  // The passphrase read with -stdinpass; needed for encryption.
+  const diskimage::encrypted::SecretBytes *passphrase = nullptr;
 };
 
-// Opens an existing image; throws diskimage::Error when it is not a usable image.
-std::unique_ptr<diskimage::udif::ImageReader> openImageFile(const std::string &path);
+// Opens an existing image; an encrypted one only with its `passphrase`. Throws
+// diskimage::Error when it is not a usable image or the passphrase does not open it.
+std::unique_ptr<diskimage::udif::ImageReader>
+openImageFile(const std::string &path,
+              const diskimage::encrypted::SecretBytes *passphrase = nullptr);
+
+// Whether `path` is an encrypted image (its header is checked, no passphrase needed).
+bool isEncryptedImageFile(const std::string &path);
+
+// -stdinpass: the passphrase on standard input, which must not be empty.
+diskimage::encrypted::SecretBytes readStdinPassphrase();
 
 // Writes `volume` as a new image at `path`, complete or not at all. `check`, given the CRC32
 // of the bytes read from `volume`, may throw to drop the output before it appears.

@@ -20,7 +20,9 @@ int run(const std::vector<std::string> &args) {
   const int choices = int(parsed.has("-yes")) + int(parsed.has("-no")) + int(parsed.has("-query"));
   if (choices != 1)
     throw tools::UsageError("give one of -yes, -no or -query");
-  openImageFile(parsed.positional[0]);
+  // An encrypted image is checked as far as its header, which needs no passphrase.
+  if (!isEncryptedImageFile(parsed.positional[0]))
+    openImageFile(parsed.positional[0]);
   if (parsed.has("-query"))
     std::printf("0\n");
   else

@@ -8,9 +8,11 @@ extern const ChunkCodec kZeroCodec;
 extern const ChunkCodec kIgnoreCodec;
 extern const ChunkCodec kRawCodec;
 extern const ChunkCodec kZlibCodec;
+extern const ChunkCodec kLzfseCodec;
 
 const ChunkCodec *findCodec(uint32_t type) {
-  static const ChunkCodec *const table[] = {&kZeroCodec, &kIgnoreCodec, &kRawCodec, &kZlibCodec};
+  static const ChunkCodec *const table[] = {&kZeroCodec, &kIgnoreCodec, &kRawCodec, &kZlibCodec,
+                                            &kLzfseCodec};
   for (const ChunkCodec *codec : table)
     if (codec->type == type)
       return codec;

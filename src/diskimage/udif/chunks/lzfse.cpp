@@ -1,6 +1,8 @@
 #include "diskimage/udif/chunks/lzfse.h"
 #include "diskimage/io/error.h"
+#include "diskimage/udif/chunks/codec.h"
 #include "diskimage/udif/chunks/lzvn.h"
+#include "diskimage/udif/format.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,3 +89,18 @@ void decompress(std::span<const uint8_t> input, std::span<uint8_t> output) {
 }
 
 } // namespace diskimage::lzfse
+
+namespace diskimage::udif {
+
+namespace {
+
+// LZFSE has no levels: the image key's zlib level does not apply.
+void encodeLzfse(std::span<const uint8_t> input, std::vector<uint8_t> &output, int) {
+  output = lzfse::compress(input);
+}
+
+} // namespace
+
+extern const ChunkCodec kLzfseCodec{kChunkLzfse, encodeLzfse, lzfse::decompress};
+
+} // namespace diskimage::udif
