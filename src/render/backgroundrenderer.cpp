@@ -1,12 +1,12 @@
 #include "backgroundrenderer.h"
 
+#include "backgroundpicture.h"
 #include "overlayimageresolver.h"
 #include "picturefile.h"
+#include "pngencoder.h"
 #include "renderlimits.h"
 #include "textoverlaydrawing.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QLinearGradient>
 
 #include <cmath>
@@ -51,14 +51,6 @@ void drawGradient(QPainter &painter, const DMGProject &project, const QRectF &re
   painter.fillRect(rect, gradient);
 }
 
-QImage readBackgroundPicture(const QString &path) {
-  if (path.isEmpty())
-    return {};
-  const auto bytes = PictureFile::read(path);
-  QImage picture = bytes ? PictureFile::decode(*bytes) : QImage();
-  return picture.isNull() ? PictureFile::decodeByName(path) : picture;
-}
-
 void drawBackground(QPainter &painter, const DMGProject &project, const QRectF &rect) {
   switch (project.backgroundKind) {
   case BackgroundKind::gradient:
@@ -70,21 +62,13 @@ void drawBackground(QPainter &painter, const DMGProject &project, const QRectF &
   case BackgroundKind::image:
     break;
   }
-  const QImage picture = readBackgroundPicture(project.backgroundImagePath);
+  const QImage picture = BackgroundPicture::read(project.backgroundImagePath);
   if (picture.isNull() || project.backgroundImageFit == BackgroundImageFit::fit)
     painter.fillRect(rect, renderColor(project.backgroundColor));
   if (picture.isNull())
     return;
   const QRectF target = BackgroundRenderer::imageDrawRect(picture.size(), rect, project);
   RenderLimits::drawImageClipped(painter, target, picture, rect);
-}
-
-QByteArray encodePng(const QImage &image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  return writer.write(image) ? bytes : QByteArray();
 }
 
 // A bitmap to paint into at 72 dpi, so that font point sizes are painter points.
@@ -192,7 +176,7 @@ std::optional<QByteArray> BackgroundRenderer::pngData(const DMGProject &project,
   draw(painter, project, rect);
   painter.end();
   PictureFile::setDpi(bitmap, 72 * kx, 72 * ky);
-  QByteArray png = encodePng(bitmap);
+  QByteArray png = PngEncoder::encode(bitmap);
   if (png.isEmpty())
     return std::nullopt;
   return png;

@@ -40,18 +40,14 @@ QImage readWith(QImageReader &reader, const std::optional<QSize> &pngDensity) {
     return {};
   // Qt gives pictures without a stored resolution its own default; such pictures are 72 dpi.
   const QImage plain(1, 1, QImage::Format_ARGB32);
-  if (format == "png") {
-    const QSize density = pngDensity.value_or(QSize(0, 0));
-    image.setDotsPerMeterX(density.width());
-    image.setDotsPerMeterY(density.height());
-  } else if (image.dotsPerMeterX() == plain.dotsPerMeterX() &&
-             image.dotsPerMeterY() == plain.dotsPerMeterY()) {
-    image.setDotsPerMeterX(0);
-    image.setDotsPerMeterY(0);
-  }
+  QSize density(image.dotsPerMeterX(), image.dotsPerMeterY());
+  if (format == "png")
+    density = pngDensity.value_or(QSize(0, 0));
+  else if (density == QSize(plain.dotsPerMeterX(), plain.dotsPerMeterY()))
+    density = QSize(0, 0);
   image = withAlphaFormat(image);
-  PictureFile::setDpi(image, dpiFromDotsPerMetre(image.dotsPerMeterX()),
-                      dpiFromDotsPerMetre(image.dotsPerMeterY()));
+  PictureFile::setDpi(image, dpiFromDotsPerMetre(density.width()),
+                      dpiFromDotsPerMetre(density.height()));
   return image;
 }
 

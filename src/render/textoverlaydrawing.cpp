@@ -5,6 +5,8 @@
 #include "textshadow.h"
 
 #include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
 #include <QPaintDevice>
 #include <QTextLayout>
 
@@ -24,11 +26,26 @@ QColor unitColor(const CodableColor &c, double alpha) {
   return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b), unit(alpha));
 }
 
+// Whether a font family of that name is installed; asking the font database is slow, and the
+// installed fonts do not change while a picture is drawn.
+bool hasFamily(const QString &name) {
+  static QMutex mutex;
+  static QHash<QString, bool> known;
+  {
+    QMutexLocker lock(&mutex);
+    if (const auto it = known.constFind(name); it != known.constEnd())
+      return *it;
+  }
+  const bool installed = QFontDatabase::hasFamily(name);
+  QMutexLocker lock(&mutex);
+  known.insert(name, installed);
+  return installed;
+}
+
 // The font named name, else the system font, at pixelSize painter points on device.
 QFont renderFont(const QString &name, double pixelSize, const QPaintDevice *device) {
-  QFont font = QFontDatabase::hasFamily(name)
-                   ? QFont(name)
-                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  QFont font =
+      hasFamily(name) ? QFont(name) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   const int dpi = device ? device->logicalDpiY() : 72;
   font.setPointSizeF(pixelSize * 72.0 / (dpi > 0 ? dpi : 72));
   // The same layout at every resolution: a 2x picture is the 1x picture scaled.
@@ -64,7 +81,7 @@ double layOut(QTextLayout &layout, double lineWidth) {
 }
 
 void drawShadow(QPainter &painter, const QTextLayout &layout, const QPointF &origin,
-                const QRectF &textRect, double overhang, const DMGTextOverlay &overlay,
+                const QRectF &inkRect, double overhang, const DMGTextOverlay &overlay,
                 double scale) {
   const double opacity = bounded(overlay.shadowOpacity, 0, 1, 0);
   if (opacity <= 0)
@@ -80,7 +97,7 @@ void drawShadow(QPainter &painter, const QTextLayout &layout, const QPointF &ori
   // Only the part of the shadow that can land on the device is rendered.
   const double margin = std::ceil(3 * sigma) + 2;
   const QRectF glyphs = toDevice.mapRect(
-      textRect.translated(offset).adjusted(-overhang, -overhang, overhang, overhang));
+      inkRect.translated(offset).adjusted(-overhang, -overhang, overhang, overhang));
   const QRectF device(0, 0, painter.device()->width(), painter.device()->height());
   const QRect area = glyphs.adjusted(-margin, -margin, margin, margin)
                          .intersected(device.adjusted(-margin, -margin, margin, margin))
@@ -136,8 +153,14 @@ void TextOverlayDrawing::draw(QPainter &painter, const DMGTextOverlay &overlay, 
   const QPointF origin(bx, top + dy);
   const QRectF textRect(origin, QSizeF(bw, std::max(textHeight, bh)));
 
-  if (overlay.shadowEnabled)
-    drawShadow(painter, layout, origin, textRect, size, overlay, scale);
+  if (overlay.shadowEnabled) {
+    // Justified lines are stretched to the full width; the others cover their natural width.
+    const bool justified = overlay.horizontalAlignment == TextHorizontalAlignment::justified;
+    QRectF ink;
+    for (int i = 0; i < layout.lineCount(); ++i)
+      ink |= justified ? layout.lineAt(i).rect() : layout.lineAt(i).naturalTextRect();
+    drawShadow(painter, layout, origin, ink.translated(origin), size, overlay, scale);
+  }
   if (!textRect.adjusted(-size, -size, size, size).intersects(visible))
     return;
   painter.setPen(unitColor(overlay.color, overlay.color.a));

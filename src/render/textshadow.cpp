@@ -22,30 +22,51 @@ std::array<int, 3> boxWidths(double sigma) {
   return widths;
 }
 
-// One running-sum box blur of radius r along rows (stride 1) or columns (stride width).
-void boxBlur(std::vector<float> &values, std::vector<float> &scratch, int count, int length,
-             int step, int stride, int r) {
-  if (r <= 0)
-    return;
+// One running-sum box blur of radius r along each row.
+void blurRows(std::vector<float> &values, std::vector<float> &scratch, int width, int height,
+              int r) {
   const float norm = 1.0f / float(2 * r + 1);
-  for (int line = 0; line < count; ++line) {
-    float *in = values.data() + qsizetype(line) * stride;
-    float *out = scratch.data();
+  for (int y = 0; y < height; ++y) {
+    float *row = values.data() + qsizetype(y) * width;
     float sum = 0;
-    for (int i = -r; i <= r; ++i)
-      if (i >= 0 && i < length)
-        sum += in[qsizetype(i) * step];
-    for (int i = 0; i < length; ++i) {
-      out[i] = sum * norm;
-      const int add = i + r + 1, drop = i - r;
-      if (add < length)
-        sum += in[qsizetype(add) * step];
-      if (drop >= 0)
-        sum -= in[qsizetype(drop) * step];
+    for (int x = 0; x <= r && x < width; ++x)
+      sum += row[x];
+    for (int x = 0; x < width; ++x) {
+      scratch[x] = sum * norm;
+      if (x + r + 1 < width)
+        sum += row[x + r + 1];
+      if (x - r >= 0)
+        sum -= row[x - r];
     }
-    for (int i = 0; i < length; ++i)
-      in[qsizetype(i) * step] = out[i];
+    std::copy(scratch.begin(), scratch.begin() + width, row);
   }
+}
+
+// The same along each column, walking the rows in memory order with one sum per column.
+void blurColumns(std::vector<float> &values, std::vector<float> &sums, std::vector<float> &out,
+                 int width, int height, int r) {
+  const float norm = 1.0f / float(2 * r + 1);
+  const auto row = [&](int y) { return values.data() + qsizetype(y) * width; };
+  std::fill(sums.begin(), sums.begin() + width, 0.0f);
+  for (int y = 0; y <= r && y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      sums[x] += row(y)[x];
+  for (int y = 0; y < height; ++y) {
+    float *target = out.data() + qsizetype(y) * width;
+    for (int x = 0; x < width; ++x)
+      target[x] = sums[x] * norm;
+    if (y + r + 1 < height) {
+      const float *add = row(y + r + 1);
+      for (int x = 0; x < width; ++x)
+        sums[x] += add[x];
+    }
+    if (y - r >= 0) {
+      const float *drop = row(y - r);
+      for (int x = 0; x < width; ++x)
+        sums[x] -= drop[x];
+    }
+  }
+  values.swap(out);
 }
 
 } // namespace
@@ -61,11 +82,13 @@ void TextShadow::blurAndTint(QImage &layer, double sigma, const QColor &colour) 
       alpha[qsizetype(y) * w + x] = float(qAlpha(row[x]));
   }
   if (sigma > 0.1) {
-    std::vector<float> scratch(std::max(w, h));
+    std::vector<float> scratch(w), other(alpha.size());
     for (int width : boxWidths(sigma)) {
       const int r = (width - 1) / 2;
-      boxBlur(alpha, scratch, h, w, 1, w, r);
-      boxBlur(alpha, scratch, w, h, w, 1, r);
+      if (r <= 0)
+        continue;
+      blurRows(alpha, scratch, w, h, r);
+      blurColumns(alpha, scratch, other, w, h, r);
     }
   }
   const float red = colour.redF(), green = colour.greenF(), blue = colour.blueF();

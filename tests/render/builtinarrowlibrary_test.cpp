@@ -2,6 +2,7 @@
 #include "render/builtinarrowlibrary.h"
 #include "render/overlayimagecache.h"
 #include "render/picturefile.h"
+#include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 int qInitResources_arrows();
@@ -94,6 +96,9 @@ TEST(BuiltInArrowLibrary, WritesEachDrawnArrowOnceAndReusesTheFile) {
 }
 
 TEST(BuiltInArrowLibrary, FallsBackToAPrivateTemporaryFolder) {
+  const QString tmp = TestEnv::homeDir() + "/tmp";
+  QDir().mkpath(tmp);
+  qputenv("TMPDIR", QFile::encodeName(tmp));
   // A file where the data folder should be: the generated folder cannot be made.
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   QDir().mkpath(data);
@@ -115,6 +120,10 @@ TEST(BuiltInArrowLibrary, FallsBackToAPrivateTemporaryFolder) {
   ASSERT_TRUE(QFile(expected).resize(0));
   EXPECT_EQ(BuiltInArrowLibrary::filePath("arrow_blue_bold"), expected);
   expectArrowPicture(expected);
+
+  // A folder that others may write into is not used.
+  ASSERT_EQ(chmod(QFile::encodeName(fallbackFolder()).constData(), 0777), 0);
+  EXPECT_FALSE(BuiltInArrowLibrary::filePath("arrow_blue_bold"));
 }
 
 TEST(BuiltInArrowLibrary, RejectsIdentifiersThatAreNotArrows) {

@@ -1,0 +1,119 @@
+// Times the background rendering of a 600 × 332 window with a picture background, ten overlay
+// pictures and five shadowed texts, at 1x and 2x, as the builder asks for it (PNG bytes).
+
+#include "render/backgroundrenderer.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// A photo-like 1200 × 800 picture: gradients and soft circles, so it does not compress away.
+QString writeBackgroundPicture(const QTemporaryDir &dir) {
+  QImage picture(1200, 800, QImage::Format_RGB32);
+  QPainter painter(&picture);
+  QLinearGradient sky(0, 0, 0, 800);
+  sky.setColorAt(0, QColor(40, 90, 160));
+  sky.setColorAt(1, QColor(230, 180, 120));
+  painter.fillRect(picture.rect(), sky);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < 40; ++i) {
+    const QPointF centre((i * 317) % 1200, (i * 191) % 800);
+    QRadialGradient glow(centre, 60 + (i * 37) % 120);
+    glow.setColorAt(0, QColor::fromHsv((i * 29) % 360, 120, 255, 160));
+    glow.setColorAt(1, Qt::transparent);
+    painter.fillRect(picture.rect(), glow);
+  }
+  painter.end();
+  const QString path = dir.filePath("background.png");
+  picture.save(path);
+  return path;
+}
+
+QString writeOverlayPicture(const QTemporaryDir &dir, int n) {
+  QImage picture(240, 96, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor::fromHsv(n * 36, 200, 230, 220));
+  painter.setPen(Qt::NoPen);
+  painter.drawPolygon(
+      QPolygonF{{10, 40}, {160, 40}, {160, 10}, {230, 48}, {160, 86}, {160, 56}, {10, 56}});
+  painter.end();
+  const QString path = dir.filePath(QStringLiteral("overlay-%1.png").arg(n));
+  picture.save(path);
+  return path;
+}
+
+DMGProject benchmarkProject(const QTemporaryDir &dir) {
+  DMGProject project;
+  project.windowWidth = 600;
+  project.windowHeight = 360;
+  project.backgroundKind = BackgroundKind::image;
+  project.backgroundImagePath = writeBackgroundPicture(dir);
+  project.backgroundImageFit = BackgroundImageFit::fill;
+  for (int n = 0; n < 10; ++n) {
+    DMGOverlayImage overlay;
+    overlay.sourcePath = writeOverlayPicture(dir, n);
+    overlay.setBounds({20.0 + (n % 5) * 112, 30.0 + (n / 5) * 120, 120, 48});
+    project.overlayImages << overlay;
+  }
+  for (int n = 0; n < 5; ++n) {
+    DMGTextOverlay text;
+    text.text = QStringLiteral("Drag and Drop to install, step %1").arg(n + 1);
+    text.fontSize = 14 + n * 2;
+    text.color = {1, 1, 1, 1};
+    text.shadowEnabled = true;
+    text.shadowOpacity = 0.6;
+    text.setBounds({40, 200.0 + n * 24, 520, 28});
+    project.textOverlays << text;
+  }
+  return project;
+}
+
+struct Figures {
+  double median, best;
+};
+
+Figures time(const DMGProject &project, qint64 width, qint64 height, int runs) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto png = BackgroundRenderer::pngData(project, width, height);
+    ms.push_back(timer.nsecsElapsed() / 1e6);
+    if (!png) {
+      std::fprintf(stderr, "rendering failed\n");
+      std::exit(1);
+    }
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms.front()};
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QTemporaryDir dir;
+  const DMGProject project = benchmarkProject(dir);
+  const int runs = 30;
+  BackgroundRenderer::pngData(project, 600, 332); // fills the overlay cache, as the canvas has
+  const Figures one = time(project, 600, 332, runs);
+  const Figures two = time(project, 1200, 664, runs);
+  std::printf("background 600x332, picture + 10 overlays + 5 shadowed texts, %d runs\n", runs);
+  std::printf("1x  600x332 PNG: median %.2f ms, best %.2f ms\n", one.median, one.best);
+  std::printf("2x 1200x664 PNG: median %.2f ms, best %.2f ms (target < 30 ms)\n", two.median,
+              two.best);
+  return 0;
+}
