@@ -1,7 +1,8 @@
 // Disk-image throughput: builds a UDZO image from a generated folder of about 300 MB (half
 // compressible text, half random bytes) with the hdiutil stand-in, and compares the convert
-// step with pigz -9 and gzip -9 on the same image bytes. Prints wall times, throughput and
-// peak memory (resident set) of each command.
+// step with pigz -9 and gzip -9 on the same image bytes; converts the same image to ULFO
+// (LZFSE) and to an AES-256 encrypted UDZO as well. Prints wall times, throughput and peak
+// memory (resident set) of each command.
 //
 //   bench_diskimage [work folder]     (default: a new folder under /tmp, removed at the end)
 #include <chrono>
@@ -97,8 +98,9 @@ int main(int argc, char **argv) {
   fs::create_directories(work);
   const std::string hdiutil = std::string(VELMORA_TOOLS_DIR) + "/hdiutil";
   const fs::path source = work / "source", udrw = work / "temp.dmg", udzo = work / "final.dmg";
-  fs::remove(udrw);
-  fs::remove(udzo);
+  const fs::path ulfo = work / "lzfse.dmg", encrypted = work / "encrypted.dmg";
+  for (const fs::path &image : {udrw, udzo, ulfo, encrypted})
+    fs::remove(image);
 
   std::printf("generating the source folder…\n");
   generate(source);
@@ -115,20 +117,30 @@ int main(int argc, char **argv) {
   const double imageMB = fs::file_size(udrw) / 1e6;
   const Run convert = timed(hdiutil + " convert '" + udrw.string() + "' -format UDZO -o '" +
                             udzo.string() + "' -imagekey zlib-level=9 >/dev/null");
+  const Run lzfse = timed(hdiutil + " convert '" + udrw.string() + "' -format ULFO -o '" +
+                          ulfo.string() + "' >/dev/null");
+  const Run aes =
+      timed("printf bench | " + hdiutil + " convert '" + udrw.string() +
+            "' -format UDZO -imagekey zlib-level=9 -encryption AES-256 -stdinpass -o '" +
+            encrypted.string() + "' >/dev/null");
   const Run pigz = timed("pigz -9 -c '" + udrw.string() + "' > '" + (work / "p.gz").string() + "'");
   const Run gzip = timed("gzip -9 -c '" + udrw.string() + "' > '" + (work / "g.gz").string() + "'");
 
   report("hdiutil create (UDRW)", create, sourceMB);
   report("hdiutil convert (UDZO, level 9)", convert, imageMB);
+  report("hdiutil convert (ULFO)", lzfse, imageMB);
+  report("hdiutil convert (UDZO 9, AES-256)", aes, imageMB);
   report("pigz -9 on the UDRW image", pigz, imageMB);
   report("gzip -9 on the UDRW image", gzip, imageMB);
-  std::printf("\nsizes: UDRW %.1f MB, UDZO %.1f MB, pigz %.1f MB, gzip %.1f MB\n", imageMB,
-              fs::file_size(udzo) / 1e6, fs::file_size(work / "p.gz") / 1e6,
+  std::printf("\nsizes: UDRW %.1f MB, UDZO %.1f MB, ULFO %.1f MB, UDZO+AES-256 %.1f MB, pigz %.1f "
+              "MB, gzip %.1f MB\n",
+              imageMB, fs::file_size(udzo) / 1e6, fs::file_size(ulfo) / 1e6,
+              fs::file_size(encrypted) / 1e6, fs::file_size(work / "p.gz") / 1e6,
               fs::file_size(work / "g.gz") / 1e6);
   std::printf(
       "convert / pigz wall time: %.2f (target <= 1.10); convert peak %.1f MB (target < 200)\n",
       convert.seconds / pigz.seconds, convert.peakKiB / 1024.0);
   if (ownFolder)
     fs::remove_all(work);
-  return create.status || convert.status;
+  return create.status || convert.status || lzfse.status || aes.status;
 }

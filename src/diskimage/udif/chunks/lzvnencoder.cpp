@@ -1,4 +1,5 @@
-// LZVN encoder: greedy matching over hash chains with one step of lazy evaluation.
+// LZVN encoder: greedy matching over hash chains with one step of lazy evaluation, skipping
+// ahead through stretches without matches.
 
 #include "diskimage/udif/chunks/lzvn.h"
 
@@ -169,13 +170,17 @@ void encode(std::span<const uint8_t> input, std::vector<uint8_t> &out) {
   Matcher matcher(input);
   size_t pos = 0;
   size_t litStart = 0;
+  size_t misses = 0;
   while (matcher.hashable(pos)) {
     size_t length, distance;
     matcher.find(pos, length, distance);
     if (length == 0) {
-      matcher.insert(pos++);
+      // Step faster through data that keeps finding nothing (compressed or random bytes).
+      matcher.insert(pos);
+      pos += 1 + (misses++ >> 6);
       continue;
     }
+    misses = 0;
     matcher.insert(pos);
     // Lazy step: a longer match one byte on is worth a literal.
     while (length < kGoodEnough && matcher.hashable(pos + 1)) {
