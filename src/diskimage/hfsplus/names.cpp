@@ -56,16 +56,17 @@ bool assignedByUnicode2(UChar32 c) {
 }
 
 // The case folding of TN1150's comparison table: lower case for the code pages that the table
-// covers (Latin, Greek, Cyrillic, Armenian, Georgian, letterlike forms, full-width forms),
-// as of the Unicode version the table was made from.
+// covers (Latin, Greek, Cyrillic, Armenian, Georgian, Roman numerals, full-width forms), as of
+// the Unicode version the table was made from.
 char16_t folded(char16_t c) {
   if (c < 0x80)
     return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
   if (c >= 0x10A0 && c <= 0x10C5)
     return char16_t(c + 0x30); // Georgian capitals fold to the Mkhedruli letters
+  if (c >= 0x2160 && c <= 0x216F)
+    return char16_t(c + 0x10); // Roman numerals; the other letterlike symbols stay
   const unsigned page = c >> 8;
-  if (page != 0x00 && page != 0x01 && page != 0x03 && page != 0x04 && page != 0x05 &&
-      page != 0x21 && page != 0xFF)
+  if (page != 0x00 && page != 0x01 && page != 0x03 && page != 0x04 && page != 0x05 && page != 0xFF)
     return c;
   const UChar32 lower = u_tolower(c);
   if (lower == c || lower > 0xFFFF || !assignedByUnicode2(c) || !assignedByUnicode2(lower))
