@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the project-file reader with libFuzzer for a bounded time (not part of CI):
 #   bash fuzz/run.sh [seconds]        (default 60)
-# New findings land in build-fuzz/crashes/; keep each as a fixture in tests/model/data/fuzz/.
+# Findings land in build-fuzz/crashes/; keep each as a fixture in tests/model/data/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
