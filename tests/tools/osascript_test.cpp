@@ -225,3 +225,16 @@ TEST_F(OsascriptTest, ErrorsPointAtTheStatementsCharacters) {
                                     QString::number(end) + ": execution error:"))
       << result.err.toStdString();
 }
+
+TEST_F(OsascriptTest, ANameMayHoldALineBreakInsideItsQuotes) {
+  fs::create_directories(mVolume.path("Two\nLines.app"));
+  const QString script = "tell application \"Finder\"\n  tell disk \"Velmora Demo\"\n"
+                         "    set position of item \"Two\nLines.app\" of container window to "
+                         "{10, 20}\n  end tell\nend tell\n";
+  const ToolRun result = run(script);
+  ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+  const std::vector<Record> all = records();
+  const Record *moved = find(all, u"Two\nLines.app", "Iloc");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->bytes, diskimage::dsstore::iconLocation(10, 20));
+}

@@ -1,5 +1,6 @@
 #include "script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -20,6 +21,8 @@ struct Token {
   Type type;
   std::string text; // words in lower case, strings decoded
   Range range;
+  std::size_t begin = 0; // bytes of the source
+  std::size_t end = 0;
 };
 
 struct Pattern {
@@ -70,14 +73,18 @@ public:
   explicit Compiler(std::string_view source) : mSource(source) {}
 
   std::variant<std::vector<Statement>, ScriptError> run() {
-    std::size_t lineStart = 0;
-    while (lineStart <= mSource.size()) {
-      std::size_t lineEnd = mSource.find_first_of("\r\n", lineStart);
-      if (lineEnd == std::string_view::npos)
-        lineEnd = mSource.size();
-      if (!compileLine(lineStart, lineEnd))
+    // Statements end at line ends; a line end inside a string is part of the string.
+    std::vector<Token> statement;
+    std::size_t i = 0;
+    while (i <= mSource.size()) {
+      if (i == mSource.size() || mSource[i] == '\n' || mSource[i] == '\r') {
+        if (!compileStatement(statement))
+          return *mError;
+        statement.clear();
+        ++i;
+      } else if (!nextToken(i, statement)) {
         return *mError;
-      lineStart = lineEnd + 1;
+      }
     }
     if (!mOpenBlocks.empty())
       return ScriptError{{chars(mSource.size()), chars(mSource.size())},
@@ -102,62 +109,63 @@ private:
     return false;
   }
 
-  bool tokenize(std::size_t begin, std::size_t end, std::vector<Token> &tokens) {
-    std::size_t i = begin;
-    while (i < end) {
-      const auto c = static_cast<unsigned char>(mSource[i]);
-      if (c == ' ' || c == '\t') {
-        ++i;
-      } else if (mSource.substr(i, 2) == "--") {
-        break;
-      } else if (isWordStart(c)) {
-        std::size_t j = i;
-        std::string word;
-        while (j < end && isWordChar(static_cast<unsigned char>(mSource[j])))
-          word.push_back(char(std::tolower(static_cast<unsigned char>(mSource[j++]))));
-        tokens.push_back({Token::Type::Word, word, range(i, j)});
-        i = j;
-      } else if (std::isdigit(c)) {
-        std::size_t j = i;
-        while (j < end &&
-               (std::isdigit(static_cast<unsigned char>(mSource[j])) || mSource[j] == '.'))
+  void push(std::vector<Token> &tokens, Token::Type type, std::string text, std::size_t begin,
+            std::size_t end) {
+    tokens.push_back({type, std::move(text), range(begin, end), begin, end});
+  }
+
+  // Reads the token at `i` (or skips blanks and a comment), advancing `i`.
+  bool nextToken(std::size_t &i, std::vector<Token> &tokens) {
+    const std::size_t end = mSource.size();
+    const auto c = static_cast<unsigned char>(mSource[i]);
+    if (c == ' ' || c == '\t') {
+      ++i;
+    } else if (mSource.substr(i, 2) == "--") {
+      i = std::min(mSource.find_first_of("\r\n", i), end);
+    } else if (isWordStart(c)) {
+      std::size_t j = i;
+      std::string word;
+      while (j < end && isWordChar(static_cast<unsigned char>(mSource[j])))
+        word.push_back(char(std::tolower(static_cast<unsigned char>(mSource[j++]))));
+      push(tokens, Token::Type::Word, word, i, j);
+      i = j;
+    } else if (std::isdigit(c)) {
+      std::size_t j = i;
+      while (j < end && (std::isdigit(static_cast<unsigned char>(mSource[j])) || mSource[j] == '.'))
+        ++j;
+      push(tokens, Token::Type::Number, std::string(mSource.substr(i, j - i)), i, j);
+      i = j;
+    } else if (c == '"') {
+      std::string text;
+      std::size_t j = i + 1;
+      for (;;) {
+        if (j >= end)
+          return fail(range(i, end), "Expected “\"” but found end of script.");
+        const char ch = mSource[j];
+        if (ch == '"')
+          break;
+        if (ch == '\\') {
+          const char escaped = j + 1 < end ? mSource[j + 1] : '\0';
+          static const char *const kEscapes = "\"\\nrt";
+          if (escaped == '\0' || !std::strchr(kEscapes, escaped))
+            return fail(range(j, j + 2), "Expected “\"” but found unknown token.");
+          text.push_back(escaped == 'n'   ? '\n'
+                         : escaped == 'r' ? '\r'
+                         : escaped == 't' ? '\t'
+                                          : escaped);
+          j += 2;
+        } else {
+          text.push_back(ch);
           ++j;
-        tokens.push_back({Token::Type::Number, std::string(mSource.substr(i, j - i)), range(i, j)});
-        i = j;
-      } else if (c == '"') {
-        std::string text;
-        std::size_t j = i + 1;
-        for (;;) {
-          if (j >= end)
-            return fail(range(i, end), "Expected “\"” but found end of line.");
-          const char ch = mSource[j];
-          if (ch == '"')
-            break;
-          if (ch == '\\') {
-            if (j + 1 >= end)
-              return fail(range(i, end), "Expected “\"” but found end of line.");
-            const char escaped = mSource[j + 1];
-            static const char *const kEscapes = "\"\\nrt";
-            if (!std::strchr(kEscapes, escaped))
-              return fail(range(j, j + 2), "Expected “\"” but found unknown token.");
-            text.push_back(escaped == 'n'   ? '\n'
-                           : escaped == 'r' ? '\r'
-                           : escaped == 't' ? '\t'
-                                            : escaped);
-            j += 2;
-          } else {
-            text.push_back(ch);
-            ++j;
-          }
         }
-        tokens.push_back({Token::Type::String, text, range(i, j + 1)});
-        i = j + 1;
-      } else if (c == '{' || c == '}' || c == ',' || c == '-') {
-        tokens.push_back({Token::Type::Symbol, std::string(1, char(c)), range(i, i + 1)});
-        ++i;
-      } else {
-        return fail(range(i, i + 1), "Expected expression but found unknown token.");
       }
+      push(tokens, Token::Type::String, text, i, j + 1);
+      i = j + 1;
+    } else if (c == '{' || c == '}' || c == ',' || c == '-') {
+      push(tokens, Token::Type::Symbol, std::string(1, char(c)), i, i + 1);
+      ++i;
+    } else {
+      return fail(range(i, i + 1), "Expected expression but found unknown token.");
     }
     return true;
   }
@@ -227,15 +235,14 @@ private:
     return k == tokens.size();
   }
 
-  bool compileLine(std::size_t begin, std::size_t end) {
-    std::vector<Token> tokens;
-    if (!tokenize(begin, end, tokens))
-      return false;
+  bool compileStatement(std::vector<Token> tokens) {
     std::erase_if(tokens,
                   [](const Token &t) { return t.type == Token::Type::Word && t.text == "the"; });
     if (tokens.empty())
       return true;
     const Range where{tokens.front().range.start, tokens.back().range.end};
+    const std::string text(
+        mSource.substr(tokens.front().begin, tokens.back().end - tokens.front().begin));
     Statement statement;
     bool matched = false;
     for (const Pattern &pattern : kPatterns) {
@@ -246,9 +253,8 @@ private:
         break;
       }
     }
-    const std::string text(mSource.substr(begin, end - begin));
     if (!matched)
-      return fail(where, "This Finder script runner does not understand “" + trimmed(text) + "”.");
+      return fail(where, "This Finder script runner does not understand “" + text + "”.");
     statement.range = where;
     if (!checkNesting(statement, text))
       return false;
@@ -281,8 +287,7 @@ private:
       return true;
     default:
       if (inside != Kind::TellDisk)
-        return fail(s.range,
-                    "“" + trimmed(text) + "” needs a tell block for a disk of the Finder.");
+        return fail(s.range, "“" + text + "” needs a tell block for a disk of the Finder.");
       return true;
     }
   }
@@ -291,13 +296,6 @@ private:
     for (char &c : text)
       c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
-  }
-
-  static std::string trimmed(const std::string &text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-      return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
   }
 
   std::string_view mSource;
