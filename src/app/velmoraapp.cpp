@@ -1,0 +1,113 @@
+#include "velmoraapp.h"
+
+#include "app/contentview.h"
+#include "app/settingswindow.h"
+#include "app/widgetplatformui.h"
+#include "l10n/languagemanager.h"
+#include "state/appstate.h"
+#include "theme/thememanager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontDialog> // the platform UI's header uses it whole
+#include <QMainWindow>
+#include <QScreen>
+#include <QSettings>
+#include <QStyleFactory>
+
+namespace {
+
+constexpr QSize minimumSize(1040, 640);
+constexpr QSize restoredSize(1180, 760);
+
+} // namespace
+
+int VelmoraApp::main(int argc, char **argv) {
+  QApplication application(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+  QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+  // A style that follows the themes' palettes.
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  VelmoraApp app;
+  app.showMainWindow();
+  return application.exec();
+}
+
+VelmoraApp::VelmoraApp(PlatformUi *ui)
+    : mOwnUi(ui ? nullptr : std::make_unique<WidgetPlatformUi>()),
+      mState(std::make_unique<AppState>(ui ? *ui : *mOwnUi)), mTheme(ThemeManager::shared()),
+      mLang(LanguageManager::shared()), mMainWindow(std::make_unique<QMainWindow>()) {
+  mMainWindow->setMinimumSize(minimumSize);
+  if (mOwnUi)
+    mOwnUi->setWindow(mMainWindow.get());
+
+  // The platform's settings command.
+  auto *settings = new QAction(QStringLiteral("Settings…"), mMainWindow.get());
+  settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  settings->setShortcutContext(Qt::ApplicationShortcut);
+  connect(settings, &QAction::triggered, this, &VelmoraApp::showSettings);
+  mMainWindow->addAction(settings);
+
+  rebuildIfNeeded();
+  // After the new palette is in place, so the rebuilt content starts with its colours.
+  connect(&mTheme, &ThemeManager::changed, this, &VelmoraApp::rebuildIfNeeded);
+  connect(&mLang, &LanguageManager::codeChanged, this, &VelmoraApp::rebuildIfNeeded);
+}
+
+VelmoraApp::~VelmoraApp() {
+  delete mSettingsWindow;
+  // The windows go before the state they show.
+  mMainWindow.reset();
+}
+
+ContentView *VelmoraApp::contentView() const {
+  return qobject_cast<ContentView *>(mMainWindow->centralWidget());
+}
+
+SettingsWindow *VelmoraApp::settingsWindow() const {
+  return mSettingsWindow;
+}
+
+QString VelmoraApp::rootIdentity() const {
+  return QStringLiteral("root-") + mLang.code() + QLatin1Char('-') + mTheme.theme().rawValue();
+}
+
+bool VelmoraApp::openMaximized() {
+  return QSettings().value(openMaximizedKey, true).toBool();
+}
+
+void VelmoraApp::rebuildIfNeeded() {
+  const QString identity = rootIdentity();
+  if (contentView() && identity == mRootIdentity)
+    return;
+  mRootIdentity = identity;
+  auto *content = new ContentView(*mState, mTheme, mLang);
+  connect(content, &QWidget::windowTitleChanged, mMainWindow.get(), &QWidget::setWindowTitle);
+  mMainWindow->setWindowTitle(content->windowTitle());
+  // The old content goes at once, with any sheet it had open.
+  delete mMainWindow->takeCentralWidget();
+  mMainWindow->setCentralWidget(content);
+}
+
+void VelmoraApp::showMainWindow() {
+  QMainWindow &window = *mMainWindow;
+  const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect();
+  if (openMaximized() && available.isValid()) {
+    window.setGeometry(available);
+  } else {
+    window.resize(restoredSize);
+    if (available.isValid())
+      window.move(available.center() - window.rect().center());
+  }
+  window.show();
+  mTheme.applyEverywhere();
+}
+
+void VelmoraApp::showSettings() {
+  if (!mSettingsWindow)
+    mSettingsWindow = new SettingsWindow(mTheme, mLang);
+  mSettingsWindow->show();
+  mSettingsWindow->raise();
+  mSettingsWindow->activateWindow();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class AppState;
+class QCheckBox;
+class QPlainTextEdit;
+
+// The editor of the licence-agreement text that the build places into the image as
+// LICENSE.txt: the on/off switch over a plain-text editor, which is greyed and read-only while
+// the switch is off. Every change the controls report is written into the project at once and
+// marks it dirty.
+class LicenseEditorView : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit LicenseEditorView(AppState &state, QWidget *parent = nullptr);
+
+  QCheckBox *includeSwitch() const { return mInclude; }
+  QPlainTextEdit *editor() const { return mEditor; }
+
+private:
+  void refresh();
+
+  AppState &mState;
+  QCheckBox *mInclude;
+  QPlainTextEdit *mEditor;
+  bool mRefreshing = false;
+};

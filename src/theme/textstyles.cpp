@@ -1,0 +1,33 @@
+#include "textstyles.h"
+
+#include <QFontDatabase>
+
+namespace TextStyles {
+
+QFont system(qreal size, QFont::Weight weight) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPixelSize(qMax(1, qRound(size)));
+  font.setWeight(weight);
+  return font;
+}
+
+QFont monospaced(qreal size) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(qMax(1, qRound(size)));
+  return font;
+}
+
+QFont caption() {
+  return system(10);
+}
+QFont body() {
+  return system(13);
+}
+QFont headline() {
+  return system(13, QFont::Bold);
+}
+QFont title3() {
+  return system(15);
+}
+
+} // namespace TextStyles

@@ -1,0 +1,182 @@
+#include "state/fakeplatformui.h"
+
+#include "app/addfilespanel.h"
+#include "app/toolbarbar.h"
+#include "app/toolbutton.h"
+#include "l10n/languagemanager.h"
+#include "theme/thememanager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolbarTest : ::testing::Test {
+  FakePlatformUi ui;
+  AppState state{ui};
+  ToolbarBar bar{state, LanguageManager::shared(), ThemeManager::shared()};
+
+  ToolButton *tool(ToolbarBar::Tool t) { return bar.tool(t); }
+
+  QList<ToolbarBar::Tool> selectedModes() {
+    QList<ToolbarBar::Tool> selected;
+    for (auto t : {ToolbarBar::background, ToolbarBar::contents, ToolbarBar::licenses})
+      if (tool(t)->isSelected())
+        selected.append(t);
+    return selected;
+  }
+
+  // Answers the next modal Add Files panel with names typed into its file field, or cancels
+  // it when there are none.
+  void answerPanel(const QString &folder, const QStringList &names) {
+    QTimer::singleShot(0, [folder, names] {
+      auto *panel = qobject_cast<AddFilesPanel *>(QApplication::activeModalWidget());
+      ASSERT_TRUE(panel);
+      if (names.isEmpty())
+        return panel->reject();
+      panel->setDirectory(folder);
+      QStringList quoted;
+      for (const QString &name : names)
+        quoted.append('"' + name + '"');
+      panel->findChild<QLineEdit *>("fileNameEdit")->setText(quoted.join(' '));
+      panel->accept();
+    });
+  }
+};
+
+} // namespace
+
+TEST_F(ToolbarTest, LabelsAndWidth) {
+  EXPECT_EQ(bar.width(), 100);
+  QStringList titles;
+  for (int t = ToolbarBar::addFiles; t <= ToolbarBar::remove; ++t)
+    titles.append(tool(ToolbarBar::Tool(t))->text());
+  EXPECT_EQ(titles, (QStringList{"Add Files", "Add Image", "Add Text", "Background", "Contents",
+                                 "Licenses", "Remove"}));
+  EXPECT_EQ(tool(ToolbarBar::remove)->toolTip(), "Remove");
+  EXPECT_EQ(tool(ToolbarBar::remove)->tint(), QColor::fromRgbF(0.86f, 0.22f, 0.20f));
+  EXPECT_EQ(tool(ToolbarBar::addFiles)->tint(), ThemeManager::shared().accent());
+}
+
+TEST_F(ToolbarTest, RemoveIsEnabledExactlyWhenThereIsSomethingToRemove) {
+  const DMGProject &p = state.project();
+  const std::vector<std::function<void()>> selections = {
+      [&] { state.setSelection(p.items.at(0).id); },
+      [&] { state.setOverlaySelection(p.overlayImages.at(0).id); },
+      [&] { state.setTextSelection(p.textOverlays.at(0).id); },
+      [&] {
+        state.editProject([](DMGProject &project) {
+          project.backgroundKind = BackgroundKind::image;
+          project.backgroundImagePath = "/somewhere/picture.png";
+        });
+      },
+  };
+  EXPECT_FALSE(tool(ToolbarBar::remove)->isEnabled());
+  const DMGProject before = state.project();
+  tool(ToolbarBar::remove)->click(); // a disabled tool does nothing
+  EXPECT_EQ(state.project(), before);
+
+  for (size_t i = 0; i < selections.size(); ++i) {
+    selections[i]();
+    EXPECT_TRUE(tool(ToolbarBar::remove)->isEnabled()) << i;
+    EXPECT_EQ(tool(ToolbarBar::remove)->isEnabled(), state.canRemoveSelection());
+    state.setSelection(std::nullopt);
+    state.setOverlaySelection(std::nullopt);
+    state.setTextSelection(std::nullopt);
+    state.editProject([](DMGProject &project) { project.backgroundImagePath.clear(); });
+    EXPECT_FALSE(tool(ToolbarBar::remove)->isEnabled()) << i;
+  }
+
+  // Enabled, it removes what the state picks: here the selected text.
+  state.setTextSelection(p.textOverlays.at(0).id);
+  tool(ToolbarBar::remove)->click();
+  EXPECT_TRUE(state.project().textOverlays.isEmpty());
+  EXPECT_FALSE(tool(ToolbarBar::remove)->isEnabled());
+}
+
+TEST_F(ToolbarTest, DisabledLookIsGreyedAndDoesNotGrowOnHover) {
+  const ToolButton::Look look = tool(ToolbarBar::remove)->look();
+  EXPECT_EQ(look.iconOpacity, 0.35);
+  EXPECT_EQ(look.iconSaturation, 0);
+  EXPECT_EQ(look.iconScale, 1.0);
+  EXPECT_EQ(look.fill.alpha(), 0);
+}
+
+TEST_F(ToolbarTest, ExactlyOneModeToolIsSelected) {
+  EXPECT_EQ(selectedModes(), QList{ToolbarBar::contents});
+  const std::pair<ToolbarBar::Tool, EditorMode> presses[] = {
+      {ToolbarBar::background, EditorMode::background},
+      {ToolbarBar::licenses, EditorMode::licenses},
+      {ToolbarBar::contents, EditorMode::contents},
+      {ToolbarBar::licenses, EditorMode::licenses},
+  };
+  for (const auto &[pressed, mode] : presses) {
+    tool(pressed)->click();
+    EXPECT_EQ(state.editorMode(), mode);
+    EXPECT_EQ(selectedModes(), QList{pressed});
+  }
+  // Modes set elsewhere show too.
+  state.presentOverlayPicker();
+  EXPECT_EQ(selectedModes(), QList{ToolbarBar::background});
+  EXPECT_TRUE(state.showArrowPicker());
+}
+
+TEST_F(ToolbarTest, ContentsClearsTheOverlaySelectionsAndLicensesKeepsThem) {
+  const DMGProject &p = state.project();
+  const auto selectAll = [&] {
+    state.setSelection(p.items.at(0).id);
+    state.setOverlaySelection(p.overlayImages.at(0).id);
+    state.setTextSelection(p.textOverlays.at(0).id);
+  };
+  selectAll();
+  tool(ToolbarBar::licenses)->click();
+  EXPECT_TRUE(state.selection() && state.overlaySelection() && state.textSelection());
+  tool(ToolbarBar::contents)->click();
+  EXPECT_TRUE(state.selection());
+  EXPECT_FALSE(state.overlaySelection());
+  EXPECT_FALSE(state.textSelection());
+  tool(ToolbarBar::background)->click();
+  EXPECT_EQ(state.inspectorTab(), 0);
+  EXPECT_FALSE(state.selection());
+}
+
+TEST_F(ToolbarTest, SelectedFillFollowsTheThemesDarkness) {
+  ThemeManager theme;
+  const AppTheme stored = theme.theme();
+  ToolbarBar themed(state, LanguageManager::shared(), theme);
+  theme.setTheme(AppTheme::system);
+  EXPECT_NEAR(themed.tool(ToolbarBar::contents)->look().fill.alphaF(), 0.16, 0.01);
+  theme.setTheme(AppTheme::midnight);
+  EXPECT_NEAR(themed.tool(ToolbarBar::contents)->look().fill.alphaF(), 0.28, 0.01);
+  EXPECT_EQ(themed.tool(ToolbarBar::contents)->look().bar, theme.accent());
+  theme.setTheme(stored);
+}
+
+TEST_F(ToolbarTest, AddFilesAddsFilesAndFoldersInThePanelsOrder) {
+  QTemporaryDir dir;
+  QFile(dir.filePath("b.txt")).open(QIODevice::WriteOnly);
+  QFile(dir.filePath("a.txt")).open(QIODevice::WriteOnly);
+  QDir(dir.path()).mkdir("Folder");
+  const int before = int(state.project().items.size());
+
+  answerPanel(dir.path(), {});
+  tool(ToolbarBar::addFiles)->click();
+  EXPECT_EQ(state.project().items.size(), before);
+  EXPECT_FALSE(state.isDirty());
+
+  answerPanel(dir.path(), {"b.txt", "Folder", "a.txt"});
+  tool(ToolbarBar::addFiles)->click();
+  const auto &items = state.project().items;
+  ASSERT_EQ(items.size(), before + 3);
+  EXPECT_EQ(items[before].displayName, "b.txt");
+  EXPECT_EQ(items[before + 1].displayName, "Folder");
+  EXPECT_EQ(items[before + 1].sourcePath, dir.filePath("Folder"));
+  EXPECT_EQ(items[before + 2].displayName, "a.txt");
+  EXPECT_TRUE(state.isDirty());
+}

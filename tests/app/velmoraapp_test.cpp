@@ -1,0 +1,90 @@
+#include "state/fakeplatformui.h"
+
+#include "app/buildsheet.h"
+#include "app/contentview.h"
+#include "app/settingswindow.h"
+#include "app/toolbarbar.h"
+#include "app/toolbutton.h"
+#include "app/velmoraapp.h"
+#include "l10n/languagemanager.h"
+#include "theme/thememanager.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Puts the shared theme and language back as they were.
+struct VelmoraAppTest : ::testing::Test {
+  FakePlatformUi ui;
+  AppTheme theme = ThemeManager::shared().theme();
+  QString code = LanguageManager::shared().code();
+  VelmoraApp app{&ui};
+
+  ~VelmoraAppTest() override {
+    ThemeManager::shared().setTheme(theme);
+    LanguageManager::shared().setCode(code);
+  }
+};
+
+} // namespace
+
+TEST_F(VelmoraAppTest, MainWindowIdentityAndMinimumSize) {
+  ThemeManager::shared().setTheme(AppTheme::system);
+  LanguageManager::shared().setCode("en");
+  EXPECT_EQ(app.rootIdentity(), "root-en-Default");
+  EXPECT_EQ(app.mainWindow()->minimumSize(), QSize(1040, 640));
+  ASSERT_TRUE(app.contentView());
+  EXPECT_EQ(app.mainWindow()->windowTitle(), "Untitled.velmora");
+  EXPECT_EQ(SettingsWindow::identity(ThemeManager::shared(), LanguageManager::shared()),
+            "settings-Default-en");
+}
+
+TEST_F(VelmoraAppTest, ThemeOrLanguageChangesRebuildTheContent) {
+  ThemeManager::shared().setTheme(AppTheme::system);
+  LanguageManager::shared().setCode("en");
+  app.showMainWindow();
+  QPointer<ContentView> first = app.contentView();
+  first->setShowBuildSheet(true);
+  QPointer<BuildSheet> sheet = first->buildSheet();
+  ASSERT_TRUE(sheet);
+
+  ThemeManager::shared().setTheme(AppTheme::midnight);
+  EXPECT_EQ(app.rootIdentity(), "root-en-Midnight Blue");
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(sheet); // the open sheet went with the old content
+  ContentView *second = app.contentView();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->identity(), "main-Midnight Blue");
+  EXPECT_FALSE(second->showBuildSheet());
+  EXPECT_EQ(second->toolbar()->tool(ToolbarBar::addFiles)->tint(),
+            AppTheme(AppTheme::midnight).accent());
+  EXPECT_EQ(second->palette().color(QPalette::Highlight), AppTheme(AppTheme::midnight).accent());
+
+  // The same language again changes no identity, so nothing is rebuilt.
+  LanguageManager::shared().setCode("en");
+  EXPECT_EQ(app.contentView(), second);
+
+  QPointer<ContentView> guard = second;
+  LanguageManager::shared().setCode("system");
+  EXPECT_EQ(app.rootIdentity(), "root-system-Midnight Blue");
+  EXPECT_FALSE(guard);
+  EXPECT_EQ(app.contentView()->toolbar()->tool(ToolbarBar::addFiles)->text(), "Add Files");
+  // The state is the same object throughout.
+  EXPECT_EQ(&app.state(), &app.state());
+}
+
+TEST_F(VelmoraAppTest, SettingsWindowRebuildsItsContent) {
+  app.showSettings();
+  SettingsWindow *settings = app.settingsWindow();
+  ASSERT_TRUE(settings);
+  EXPECT_TRUE(settings->isVisible());
+  QPointer<QWidget> content = settings->content();
+  ThemeManager::shared().setTheme(AppTheme::emerald);
+  EXPECT_FALSE(content);
+  EXPECT_TRUE(settings->content());
+  EXPECT_EQ(SettingsWindow::identity(ThemeManager::shared(), LanguageManager::shared()),
+            "settings-Emerald-" + LanguageManager::shared().code());
+}
