@@ -187,3 +187,40 @@ TEST(Passphrase, ReadsUpToNulOrEndAndRefusesEmptyOrOversized) {
     close(fds[0]);
   }
 }
+
+TEST_F(EncryptedDeviceTest, RefusesDamagedHeadersClearly) {
+  makeImage(path("good.dmg"), 128, "pass", payload(10000, 5));
+  const QByteArray good = fileBytes(path("good.dmg"));
+  auto patched = [&](int at, const QByteArray &bytes) {
+    QByteArray b = good;
+    b.replace(at, bytes.size(), bytes);
+    return b;
+  };
+  auto be = [](const char *hex) { return QByteArray::fromHex(hex); };
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+    const char *error;
+  } cases[] = {
+      {"version", patched(0x08, be("00000003")), "version 3"},
+      {"key bits", patched(0x18, be("000000c0")), "AES key of 192 bits"},
+      {"block size", patched(0x34, be("00000000")), "bad block size"},
+      {"no passphrase key", patched(0x4C, be("00000003")), "no passphrase key"},
+      {"key record", patched(0x60 + 100, be("00000000")), "bad key record"},
+      {"truncated", good.left(good.size() - 1), "truncated"},
+      {"header only", good.left(0x40), "truncated"},
+  };
+  for (const Case &c : cases) {
+    QFile f(path("bad.dmg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.bytes);
+    f.close();
+    try {
+      openImage(path("bad.dmg"), "pass");
+      ADD_FAILURE() << c.name;
+    } catch (const Error &e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos)
+          << c.name << ": " << e.what();
+    }
+  }
+}

@@ -215,3 +215,13 @@ TEST_F(UlfoAndEncryptedImages, EncryptionNeedsAPassphraseOnStandardInput) {
   // Nothing half-written is left beside the output either.
   EXPECT_TRUE(QDir(sDir->path()).entryList(QDir::Hidden | QDir::Files).filter("refused").isEmpty());
 }
+
+TEST_F(UlfoAndEncryptedImages, EncryptedReadWriteImageAttachesReadOnly) {
+  ASSERT_EQ(convert("UDRW", "rw.dmg", {"-encryption", "AES-128", "-stdinpass"}, "rw").exitCode, 0);
+  const QByteArray before = fileBytes(path("rw.dmg"));
+  const Result r = hdiutil({"attach", path("rw.dmg"), "-readwrite", "-stdinpass"}, "rw");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("encrypted images attach read-only")) << r.err.toStdString();
+  expectAttachedContents(path("rw.dmg"), {"-stdinpass"}, "rw");
+  EXPECT_TRUE(fileBytes(path("rw.dmg")) == before);
+}

@@ -9,7 +9,14 @@ namespace diskimage::encrypted {
 namespace {
 
 constexpr size_t kHeaderReadSize = 64 * 1024;
-constexpr size_t kSliceBlocks = 2048; // blocks encrypted or decrypted per container access
+constexpr size_t kSliceBytes = 1 << 20; // encrypted or decrypted per container access
+
+// Blocks of one container access: those `length` more bytes from `skip` into a block need, at
+// most a slice (and at least one block).
+size_t sliceBlocks(uint32_t blockSize, size_t skip, size_t length) {
+  const size_t needed = (skip + length + blockSize - 1) / blockSize;
+  return std::min(needed, std::max<size_t>(1, kSliceBytes / blockSize));
+}
 
 uint32_t blockNumber(uint64_t block) {
   if (block > UINT32_MAX)
@@ -97,7 +104,7 @@ void EncryptedDevice::readAt(uint64_t offset, void *data, size_t length) const {
     const uint64_t pos = offset + done;
     const uint64_t first = pos / bs;
     const size_t skip = size_t(pos % bs);
-    const size_t blocks = std::min<size_t>(kSliceBlocks, (skip + length - done + bs - 1) / bs);
+    const size_t blocks = sliceBlocks(bs, skip, length - done);
     buffer.resize(blocks * bs);
     mContainer.readAt(mHeader.payloadOffset + first * bs, buffer.data(), buffer.size());
     for (size_t k = 0; k < blocks; ++k)
@@ -123,7 +130,7 @@ void EncryptedDevice::writeAt(uint64_t offset, const void *data, size_t length) 
     const uint64_t pos = offset + done;
     const uint64_t first = pos / bs;
     const size_t skip = size_t(pos % bs);
-    const size_t blocks = std::min<size_t>(kSliceBlocks, (skip + length - done + bs - 1) / bs);
+    const size_t blocks = sliceBlocks(bs, skip, length - done);
     const size_t n = std::min(blocks * bs - skip, length - done);
     buffer.resize(blocks * bs);
     // Only the first and the last block of a slice can be partly covered.

@@ -49,7 +49,10 @@ int run(const std::vector<std::string> &args) {
     reader->verify();
   const diskimage::hfsplus::VolumeReader volume(*reader, reader->volumeOffset());
   // Detach writes a read/write volume back as a plain image, so an encrypted one stays read-only.
-  const bool readOnly = parsed.has("-readonly") || !reader->isFlat() || isEncryptedImageFile(image);
+  const bool encrypted = isEncryptedImageFile(image);
+  if (parsed.has("-readwrite") && encrypted)
+    throw Error(image + " is encrypted; encrypted images attach read-only");
+  const bool readOnly = parsed.has("-readonly") || !reader->isFlat() || encrypted;
   if (parsed.has("-readwrite") && readOnly)
     throw Error(image + " is a read-only image; convert it to UDRW to change it");
 
