@@ -1,6 +1,7 @@
 // Stand-in for SetFile: "SetFile -a ATTRIBUTES PATH..." sets (upper-case letter) or clears
 // (lower-case letter) Finder flags of entries on attached volumes. The flags live in the
 // device registry until detach writes them into the image.
+#include "common/cli.h"
 #include "common/toolio.h"
 
 #include "diskimage/io/error.h"
@@ -36,42 +37,47 @@ constexpr Attribute kAttributes[] = {
 };
 
 int usage() {
-  return ToolIo::fail(kTool, "usage: SetFile -a <attributes> <path>...");
+  return tools::fail(kTool, "usage: SetFile -a <attributes> <path>...");
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 4 || std::string(argv[1]) != "-a")
+  tools::ParsedArgs args;
+  try {
+    args = tools::parseArgs(std::vector<std::string>(argv + 1, argv + argc), {{"-a", true}});
+  } catch (const tools::UsageError &) {
+    return usage();
+  }
+  if (!args.has("-a") || args.positional.empty())
     return usage();
   std::uint16_t set = 0, clear = 0;
-  for (const char c : std::string(argv[2])) {
+  for (const char c : args.value("-a")) {
     const auto upper = char(std::toupper(static_cast<unsigned char>(c)));
     const Attribute *found = nullptr;
     for (const Attribute &a : kAttributes)
       if (a.letter == upper)
         found = &a;
     if (!found)
-      return ToolIo::fail(kTool, std::string("attribute not supported here: ") + c);
+      return tools::fail(kTool, std::string("attribute not supported here: ") + c);
     (c == upper ? set : clear) |= found->flag;
   }
   try {
     diskimage::mount::DeviceRegistry registry;
-    for (int i = 3; i < argc; ++i) {
-      const std::string path = argv[i];
+    for (const std::string &path : args.positional) {
       std::error_code ec;
       if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
-        return ToolIo::fail(kTool, "ERROR: File Not Found. (-43) on file: " + path);
+        return tools::fail(kTool, "ERROR: File Not Found. (-43) on file: " + path);
       std::optional<diskimage::mount::RegistryHit> hit = registry.containing(path);
       if (!hit)
-        return ToolIo::fail(kTool, path + ": not on an attached disk image; Finder flags are "
-                                          "kept only on the volumes of attached images.");
+        return tools::fail(kTool, path + ": not on an attached disk image; Finder flags are "
+                                         "kept only on the volumes of attached images.");
       const std::uint16_t flags = hit->record.finderFlags(hit->relativePath);
       hit->record.setFinderFlags(hit->relativePath, std::uint16_t((flags | set) & ~clear));
       registry.save(hit->record);
     }
   } catch (const diskimage::Error &e) {
-    return ToolIo::fail(kTool, e.what());
+    return tools::fail(kTool, e.what());
   }
   return 0;
 }

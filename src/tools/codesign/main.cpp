@@ -3,7 +3,7 @@
 #include "common/toolio.h"
 
 int main(int, char **) {
-  return ToolIo::fail("codesign",
-                      "code signing needs an Apple signing identity in a macOS keychain, which "
-                      "this system does not have; nothing was signed.");
+  return tools::fail("codesign",
+                     "code signing needs an Apple signing identity in a macOS keychain, which "
+                     "this system does not have; nothing was signed.");
 }

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-namespace ToolIo {
+namespace tools {
 
 int fail(const std::string &tool, const std::string &message) {
   std::cerr << tool << ": " << message << std::endl;
@@ -56,4 +56,4 @@ bool writeFileAtomically(const std::string &path, const diskimage::binary::Bytes
   return true;
 }
 
-} // namespace ToolIo
+} // namespace tools

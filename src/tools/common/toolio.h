@@ -6,7 +6,7 @@
 #include <string>
 
 // What every stand-in does the same way: report a failure, read and write whole files.
-namespace ToolIo {
+namespace tools {
 
 // Prints "<tool>: <message>" on standard error; returns the exit status 1.
 int fail(const std::string &tool, const std::string &message);
@@ -19,4 +19,4 @@ std::optional<diskimage::binary::Bytes> readFile(const std::string &path, std::s
 bool writeFileAtomically(const std::string &path, const diskimage::binary::Bytes &data,
                          std::string &error);
 
-} // namespace ToolIo
+} // namespace tools

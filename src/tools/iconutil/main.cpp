@@ -1,5 +1,6 @@
 // Stand-in for iconutil: "iconutil -c icns DIR.iconset [-o FILE]" packs the PNG pictures of
 // an icon set into an .icns file.
+#include "common/cli.h"
 #include "common/toolio.h"
 #include "diskimage/icns/icns.h"
 
@@ -11,32 +12,33 @@ namespace {
 constexpr char kTool[] = "iconutil";
 
 int usage() {
-  return ToolIo::fail(kTool, "usage: iconutil -c icns <folder>.iconset [-o <file>.icns]");
+  return tools::fail(kTool, "usage: iconutil -c icns <folder>.iconset [-o <file>.icns]");
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
   std::string format, input, output;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if ((arg == "-c" || arg == "--convert") && i + 1 < argc)
-      format = argv[++i];
-    else if ((arg == "-o" || arg == "--output") && i + 1 < argc)
-      output = argv[++i];
-    else if (!arg.empty() && arg[0] != '-' && input.empty())
-      input = arg;
-    else
+  try {
+    const tools::ParsedArgs args =
+        tools::parseArgs(std::vector<std::string>(argv + 1, argv + argc),
+                         {{"-c", true}, {"--convert", true}, {"-o", true}, {"--output", true}});
+    format = args.value("-c", args.value("--convert"));
+    output = args.value("-o", args.value("--output"));
+    if (args.positional.size() != 1)
       return usage();
+    input = args.positional.front();
+  } catch (const tools::UsageError &) {
+    return usage();
   }
-  if (format != "icns" || input.empty())
+  if (format != "icns")
     return usage();
   namespace fs = std::filesystem;
   const fs::path folder(input);
   if (folder.extension() != ".iconset")
-    return ToolIo::fail(kTool, input + ": the folder's name must end in .iconset");
+    return tools::fail(kTool, input + ": the folder's name must end in .iconset");
   if (!fs::is_directory(folder))
-    return ToolIo::fail(kTool, input + ": no such folder");
+    return tools::fail(kTool, input + ": no such folder");
   if (output.empty())
     output = (folder.parent_path() / folder.stem()).string() + ".icns";
 
@@ -46,23 +48,23 @@ int main(int argc, char **argv) {
     if (!fs::exists(file))
       continue;
     std::string error;
-    std::optional<diskimage::binary::Bytes> data = ToolIo::readFile(file.string(), error);
+    std::optional<diskimage::binary::Bytes> data = tools::readFile(file.string(), error);
     if (!data)
-      return ToolIo::fail(kTool, error);
+      return tools::fail(kTool, error);
     const auto size = diskimage::icns::pngSize(*data);
     if (!size)
-      return ToolIo::fail(kTool, file.string() + ": not a PNG picture");
+      return tools::fail(kTool, file.string() + ": not a PNG picture");
     if (size->first != std::uint32_t(slot.pixels) || size->second != std::uint32_t(slot.pixels))
-      return ToolIo::fail(kTool, file.string() + ": is " + std::to_string(size->first) + "x" +
-                                     std::to_string(size->second) + " pixels, expected " +
-                                     std::to_string(slot.pixels) + "x" +
-                                     std::to_string(slot.pixels));
+      return tools::fail(kTool, file.string() + ": is " + std::to_string(size->first) + "x" +
+                                    std::to_string(size->second) + " pixels, expected " +
+                                    std::to_string(slot.pixels) + "x" +
+                                    std::to_string(slot.pixels));
     entries.push_back({slot.type, std::move(*data)});
   }
   if (entries.empty())
-    return ToolIo::fail(kTool, input + ": Invalid Iconset (no icon_<size>.png pictures).");
+    return tools::fail(kTool, input + ": Invalid Iconset (no icon_<size>.png pictures).");
   std::string error;
-  if (!ToolIo::writeFileAtomically(output, diskimage::icns::write(entries), error))
-    return ToolIo::fail(kTool, error);
+  if (!tools::writeFileAtomically(output, diskimage::icns::write(entries), error))
+    return tools::fail(kTool, error);
   return 0;
 }

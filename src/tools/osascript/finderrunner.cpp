@@ -248,7 +248,7 @@ std::optional<ScriptError> FinderRunner::save(const Statement &s) {
   if (fs::exists(path)) {
     // An unreadable file is replaced, as the Finder replaces a damaged one.
     try {
-      if (std::optional<diskimage::binary::Bytes> data = ToolIo::readFile(path, error))
+      if (std::optional<diskimage::binary::Bytes> data = tools::readFile(path, error))
         existing = diskimage::dsstore::read(*data);
     } catch (const diskimage::Error &) {
     }
@@ -256,7 +256,7 @@ std::optional<ScriptError> FinderRunner::save(const Statement &s) {
   try {
     const diskimage::binary::Bytes file = diskimage::dsstore::write(
         diskimage::dsstore::mergeRecords(existing, diskimage::dsstore::folderRecords(view)));
-    if (ToolIo::writeFileAtomically(path, file, error))
+    if (tools::writeFileAtomically(path, file, error))
       return std::nullopt;
   } catch (const diskimage::Error &e) {
     error = e.what();

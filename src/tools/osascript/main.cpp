@@ -20,12 +20,12 @@ int report(const std::string &file, const char *kind, const FinderScript::Script
 
 int main(int argc, char **argv) {
   if (argc != 2 || argv[1][0] == '-')
-    return ToolIo::fail("osascript", "usage: osascript <script file>");
+    return tools::fail("osascript", "usage: osascript <script file>");
   const std::string file = argv[1];
   std::string error;
-  const std::optional<diskimage::binary::Bytes> source = ToolIo::readFile(file, error);
+  const std::optional<diskimage::binary::Bytes> source = tools::readFile(file, error);
   if (!source)
-    return ToolIo::fail("osascript", error);
+    return tools::fail("osascript", error);
   auto compiled = FinderScript::compile(std::string(source->begin(), source->end()));
   if (auto *e = std::get_if<FinderScript::ScriptError>(&compiled))
     return report(file, "syntax error", *e);

@@ -20,7 +20,7 @@ constexpr char kTool[] = "sips";
 constexpr double kMetresPerInch = 0.0254;
 
 int usage() {
-  return ToolIo::fail(kTool, "usage: sips -s dpiWidth <dpi> -s dpiHeight <dpi> <file>...");
+  return tools::fail(kTool, "usage: sips -s dpiWidth <dpi> -s dpiHeight <dpi> <file>...");
 }
 
 std::optional<double> parseDpi(const std::string &text) {
@@ -74,13 +74,13 @@ int main(int argc, char **argv) {
       const std::string key = argv[++i];
       const std::optional<double> value = parseDpi(argv[++i]);
       if (!value)
-        return ToolIo::fail(kTool, "not a resolution: " + std::string(argv[i]));
+        return tools::fail(kTool, "not a resolution: " + std::string(argv[i]));
       if (key == "dpiWidth")
         dpiWidth = value;
       else if (key == "dpiHeight")
         dpiHeight = value;
       else
-        return ToolIo::fail(kTool, "property not supported here: " + key);
+        return tools::fail(kTool, "property not supported here: " + key);
     } else if (!arg.empty() && arg[0] == '-') {
       return usage();
     } else {
@@ -92,7 +92,7 @@ int main(int argc, char **argv) {
   for (const std::string &file : files) {
     std::string error;
     if (!setResolution(file, dpiWidth, dpiHeight, error))
-      return ToolIo::fail(kTool, error);
+      return tools::fail(kTool, error);
     std::cout << file << "\n  " << file << "\n";
   }
   return 0;

@@ -6,15 +6,15 @@
 
 int main(int argc, char **argv) {
   if (argc < 2)
-    return ToolIo::fail("xcrun", "error: no developer tool named; usage: xcrun <tool> [args]");
+    return tools::fail("xcrun", "error: no developer tool named; usage: xcrun <tool> [args]");
   const std::string tool = argv[1];
   if (tool == "notarytool")
-    return ToolIo::fail("xcrun", "notarytool: notarization needs Apple's notary service and a "
-                                 "keychain profile, which this system cannot use; nothing was "
-                                 "submitted.");
+    return tools::fail("xcrun", "notarytool: notarization needs Apple's notary service and a "
+                                "keychain profile, which this system cannot use; nothing was "
+                                "submitted.");
   if (tool == "stapler")
-    return ToolIo::fail("xcrun", "stapler: stapling needs a ticket from Apple's notary service, "
-                                 "which this system cannot reach; nothing was stapled.");
-  return ToolIo::fail("xcrun", "error: unable to find utility \"" + tool +
-                                   "\", not a developer tool or in PATH");
+    return tools::fail("xcrun", "stapler: stapling needs a ticket from Apple's notary service, "
+                                "which this system cannot reach; nothing was stapled.");
+  return tools::fail("xcrun", "error: unable to find utility \"" + tool +
+                                  "\", not a developer tool or in PATH");
 }
