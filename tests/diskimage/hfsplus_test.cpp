@@ -186,8 +186,7 @@ TEST_F(HfsPlusTest, RecordedIdsFlagsAndDatesAreKept) {
   options.createDate = 3'500'000'000u;
   options.nextCnid = 30;
   MemoryDevice volume(options.size);
-  const auto summary = hfsplus::writeVolume(root, options, volume);
-  EXPECT_EQ(summary.nextCnid, 42u); // keep.txt kept 40, new.txt got 41
+  EXPECT_EQ(hfsplus::writeVolume(root, options, volume), 42u); // keep.txt kept 40, new.txt got 41
 
   hfsplus::VolumeReader reader(volume, 0);
   EXPECT_EQ(reader.info().createDate, 3'500'000'000u);

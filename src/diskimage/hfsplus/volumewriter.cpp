@@ -51,7 +51,7 @@ public:
   Writer(SourceEntry &root, VolumeOptions options, BlockDevice &device)
       : mRoot(root), mOptions(std::move(options)), mDevice(device) {}
 
-  VolumeSummary run();
+  uint32_t run();
 
 private:
   void collect(SourceEntry &folder, const std::string &where);
@@ -264,7 +264,7 @@ BTreeSpec catalogSpec(uint32_t clumpBlocks) {
           clumpBlocks * kBlockSize};
 }
 
-VolumeSummary Writer::run() {
+uint32_t Writer::run() {
   mVolumeName = catalogName(mOptions.volumeName);
   if (mVolumeName.empty())
     throw Error("the volume name is empty");
@@ -334,12 +334,12 @@ VolumeSummary Writer::run() {
   writeHeader(kHeaderOffset, totalBlocks, freeBlocks, uint32_t(dataEnd));
   writeHeader(uint64_t(totalBlocks) * kBlockSize - kHeaderOffset, totalBlocks, freeBlocks,
               uint32_t(dataEnd));
-  return {mCreateDate, mNextCnid, uint64_t(freeBlocks) * kBlockSize};
+  return mNextCnid;
 }
 
 } // namespace
 
-VolumeSummary writeVolume(SourceEntry &root, const VolumeOptions &options, BlockDevice &device) {
+uint32_t writeVolume(SourceEntry &root, const VolumeOptions &options, BlockDevice &device) {
   return Writer(root, options, device).run();
 }
 

@@ -23,16 +23,11 @@ struct VolumeOptions {
   uint64_t reserveBytes = 1u << 20; // free space that must remain (files added when mounted)
 };
 
-struct VolumeSummary {
-  uint32_t createDate = 0;
-  uint32_t nextCnid = 0;
-  uint64_t freeBytes = 0;
-};
-
 // Assigns missing CNIDs in `root` (and fills in creation dates), then writes the volume to
-// `device`, whose unwritten regions must read as zeros. Throws Error when two names in one
+// `device`, whose unwritten regions must read as zeros, and returns the volume's next unused
+// CNID. Throws Error when two names in one
 // folder are the same to HFS Plus, a name is too long, the tree does not fit, or a file
 // changes size while it is copied.
-VolumeSummary writeVolume(SourceEntry &root, const VolumeOptions &options, BlockDevice &device);
+uint32_t writeVolume(SourceEntry &root, const VolumeOptions &options, BlockDevice &device);
 
 } // namespace diskimage::hfsplus

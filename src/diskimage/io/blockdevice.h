@@ -49,7 +49,6 @@ public:
   uint64_t size() const override { return mBytes.size(); }
   void readAt(uint64_t offset, void *data, size_t length) const override;
   void writeAt(uint64_t offset, const void *data, size_t length) override;
-  std::vector<uint8_t> &bytes() { return mBytes; }
 
 private:
   std::vector<uint8_t> mBytes;
