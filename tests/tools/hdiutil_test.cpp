@@ -140,6 +140,12 @@ TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
   EXPECT_EQ(cnidOf(root, "Applications"), linkCnid);
   EXPECT_EQ(volume.info().name, "My App");
 
+  // internet-enable checks the image and leaves it as it is.
+  const std::string before = readFile(final);
+  const Output enabled = run(hdiutil() + " internet-enable -yes " + diskfixture::quoted(final));
+  EXPECT_EQ(enabled.status, 0) << enabled.text;
+  EXPECT_EQ(readFile(final), before);
+
   // The compressed image attaches read-only, with the changed bytes.
   const Output ro =
       run(hdiutil() + " attach " + diskfixture::quoted(final) + " -readonly -nobrowse");
@@ -147,7 +153,7 @@ TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
   const Mount mro = parseAttach(ro.text);
   EXPECT_EQ(readFile(fs::path(mro.mountPoint) / "sub" / "deeper" / "big.bin"),
             randomBytes(1'500'000, 9));
-  EXPECT_EQ(run(hdiutil() + " detach " + mro.device).status, 0);
+  EXPECT_EQ(run(hdiutil() + " detach " + diskfixture::quoted(mro.mountPoint)).status, 0);
 }
 
 TEST_F(HdiutilTest, TwoImagesOfOneNameAttachSideBySide) {
