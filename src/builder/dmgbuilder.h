@@ -33,7 +33,7 @@ private:
   void stageItems(const DMGProject &project, const QString &stage) const;
   void stageLicense(const DMGProject &project, const QString &stage) const;
   std::optional<QString> stageBackground(const DMGProject &project, const QString &stage);
-
+  DMGProject prepareOverlaysForBuild(const DMGProject &project, const QString &folder);
   qint64 sizeForVolume(const QString &stage) const;
   qint64 imageSize(const DMGProject &project, const QString &stage) const;
   void createImage(const DMGProject &project, const QString &stage, const QString &image,

@@ -51,7 +51,7 @@ TEST_F(DMGBuilderStagingTest, StagesCopiesLinksAndTheLicence) {
 
   const QString staged = mTools.copyOf("staged");
   EXPECT_EQ(entries(staged),
-            QStringList({"Applications", "LICENSE.txt", "Read Me", "Renamed.app"}));
+            QStringList({".background", "Applications", "LICENSE.txt", "Read Me", "Renamed.app"}));
   EXPECT_EQ(contents(staged + "/Read Me"), "second.txt");
   EXPECT_EQ(QFileInfo(staged + "/Applications").symLinkTarget(), "/Applications");
   EXPECT_EQ(QFile::symLinkTarget(staged + "/Renamed.app/Current"),

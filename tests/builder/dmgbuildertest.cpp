@@ -32,6 +32,7 @@ TEST_F(DMGBuilderTest, SuccessfulBuildRunsEveryStepInOrder) {
   const QList<ToolCall> creates = mTools.callsOf(QStringLiteral("hdiutil create"));
   ASSERT_EQ(creates.size(), 1);
   const QString stage = creates[0].arguments[2];
+  ASSERT_EQ(creates[0].arguments.size(), 14);
   const QString image = creates[0].arguments.last();
   EXPECT_TRUE(stage.endsWith(QLatin1String("/stage")));
   EXPECT_EQ(image, QFileInfo(stage).path() + QStringLiteral("/temp.dmg"));
@@ -48,9 +49,17 @@ TEST_F(DMGBuilderTest, SuccessfulBuildRunsEveryStepInOrder) {
   QFile ran(mTools.copyOf(QStringLiteral("script")));
   ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(ran.readAll()),
-            FinderLayoutScript::text(project, mountPoint(), std::nullopt));
+            FinderLayoutScript::text(project, mountPoint(), QStringLiteral("background.tiff")));
 
+  const QString background = stage + QStringLiteral("/.background/");
   const QStringList expectedTools = {
+      QStringLiteral("sips -s dpiWidth 72 -s dpiHeight 72 ") + background +
+          QStringLiteral("background.png"),
+      QStringLiteral("sips -s dpiWidth 144 -s dpiHeight 144 ") + background +
+          QStringLiteral("background@2x.png"),
+      QStringLiteral("tiffutil -cathidpicheck ") + background + QStringLiteral("background.png ") +
+          background + QStringLiteral("background@2x.png -out ") + background +
+          QStringLiteral("background.tiff"),
       QStringLiteral("du -sk ") + stage,
       QStringLiteral("hdiutil create -srcfolder ") + stage +
           QStringLiteral(" -volname  My App  -fs HFS+ -fsargs -c c=64,a=16,e=16 -format UDRW "
@@ -72,17 +81,20 @@ TEST_F(DMGBuilderTest, SuccessfulBuildRunsEveryStepInOrder) {
 
   const QStringList expectedLog = {
       QStringLiteral("Staging 2 item(s)…"),
-      QStringLiteral("Creating read/write image (32 MB)…"),
+      QStringLiteral("$ ") + expectedTools[0],
       QStringLiteral("$ ") + expectedTools[1],
-      QStringLiteral("Mounting image…"),
       QStringLiteral("$ ") + expectedTools[2],
+      QStringLiteral("Creating read/write image (32 MB)…"),
+      QStringLiteral("$ ") + expectedTools[4],
+      QStringLiteral("Mounting image…"),
+      QStringLiteral("$ ") + expectedTools[5],
       attachOutput().trimmed(),
       QStringLiteral("Applying Finder layout…"),
-      QStringLiteral("$ ") + expectedTools[3],
+      QStringLiteral("$ ") + expectedTools[6],
       QStringLiteral("Detaching image…"),
-      QStringLiteral("$ ") + expectedTools[7],
+      QStringLiteral("$ ") + expectedTools[10],
       QStringLiteral("Converting to Compressed (zlib · UDZO)…"),
-      QStringLiteral("$ ") + expectedTools[8],
+      QStringLiteral("$ ") + expectedTools[11],
       QStringLiteral("✅ Done: ") + outputPath(),
   };
   EXPECT_EQ(mLog, expectedLog);
@@ -206,7 +218,7 @@ TEST_F(DMGBuilderTest, DetachIsRetriedFiveTimesThenForced) {
   EXPECT_EQ(retries, QStringList({"Detach busy, retrying (1/5)…", "Detach busy, retrying (2/5)…",
                                   "Detach busy, retrying (3/5)…", "Detach busy, retrying (4/5)…",
                                   "Detach busy, retrying (5/5)…"}));
-  const QStringList tail = commandLines(mTools.calls()).mid(4);
+  const QStringList tail = commandLines(mTools.calls()).mid(7);
   EXPECT_EQ(tail, QStringList({"sync", "wait 2000", "sync", "hdiutil detach /dev/disk4s1 -force",
                                "wait 1500", "hdiutil detach /dev/disk4s1 -force", "wait 1500",
                                "hdiutil detach /dev/disk4s1 -force", "wait 1500",

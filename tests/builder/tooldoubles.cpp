@@ -24,6 +24,7 @@ for a in "$@"; do [ "$a" = -stdinpass ] && cat > "$rec.stdin"; done
 [ "$key" = hdiutil.create ] && cp -a "$3" "$d/staged"
 [ "$tool" = osascript ] && cp "$1" "$d/script"
 [ "$tool" = iconutil ] && cp -a "$3" "$d/iconset"
+[ "$tool" = tiffutil ] && cp "$2" "$d/tiff-1x.png" && cp "$3" "$d/tiff-2x.png"
 a="$d/answers/$key.$c"
 [ -d "$a" ] || a="$d/answers/$key"
 if [ -d "$a" ]; then

@@ -42,7 +42,8 @@ public:
   QList<ToolCall> callsOf(const QString &prefix) const;
 
   // Copies the doubles keep: "staged" (the stage folder when the image is created),
-  // "script" (the script osascript ran), "iconset" (the folder iconutil converted).
+  // "script" (the script osascript ran), "iconset" (the folder iconutil converted),
+  // "tiff-1x.png" and "tiff-2x.png" (the pictures tiffutil combined).
   QString copyOf(const QString &what) const;
 
 private:
