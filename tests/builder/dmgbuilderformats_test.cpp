@@ -18,7 +18,7 @@
 
 namespace {
 
-// Every file and link under `root`: relative path → contents, or "(link)" for a link (7-Zip
+// Every file and link under `root` but .DS_Store: relative path → contents, or "(link)" for a link (7-Zip
 // rewrites absolute link targets into its output folder).
 std::map<QString, QByteArray> tree(const QString &root) {
   std::map<QString, QByteArray> out;
@@ -28,6 +28,9 @@ std::map<QString, QByteArray> tree(const QString &root) {
     const QString path = it.next();
     const QString name = QDir(root).relativeFilePath(path);
     const QFileInfo info(path);
+    // The background alias in .DS_Store names each volume's own creation date.
+    if (info.fileName() == ".DS_Store")
+      continue;
     if (info.isSymLink()) {
       out[name] = "(link)";
     } else if (info.isFile()) {
