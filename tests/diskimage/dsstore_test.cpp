@@ -78,6 +78,29 @@ TEST(DsStore, MalformedFilesAreRefused) {
     EXPECT_THROW(read(bad), diskimage::Error);
 }
 
+TEST(DsStore, ALoopInTheTreeIsRefused) {
+  std::vector<Record> records;
+  for (int k = 0; k < 400; ++k)
+    records.push_back(Record::blob(name(k), "Iloc", iconLocation(k, k)));
+  Bytes file = write(records);
+  const auto u32 = [&](std::size_t at) {
+    return std::uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+  };
+  // Root block at 0x800: count, 0, addresses; block 1 is the tree header, whose first field
+  // names the root node. Point the root node's rightmost child back at the root itself.
+  const auto blockOffset = [&](std::uint32_t id) {
+    return 4 + (u32(4 + 0x800 + 8 + 4 * id) & ~0x1Fu);
+  };
+  const std::uint32_t rootNode = u32(blockOffset(1));
+  ASSERT_GT(u32(blockOffset(1) + 4), 0u); // more than one level
+  const std::size_t at = blockOffset(rootNode);
+  file[at] = std::uint8_t(rootNode >> 24);
+  file[at + 1] = std::uint8_t(rootNode >> 16);
+  file[at + 2] = std::uint8_t(rootNode >> 8);
+  file[at + 3] = std::uint8_t(rootNode);
+  EXPECT_THROW(read(file), diskimage::Error);
+}
+
 TEST(DsStore, MergeReplacesUpdatedRecordsAndDropsBookmarks) {
   const std::vector<Record> old = {Record::blob(u".", "pBBk", {1, 2}),
                                    Record::blob(u"App", "Iloc", iconLocation(1, 1)),

@@ -2,6 +2,7 @@
 #include "diskimage/dsstore/store.h"
 
 #include <map>
+#include <set>
 
 namespace diskimage::dsstore {
 namespace {
@@ -56,6 +57,9 @@ Record readRecord(binary::Reader &in) {
   return r;
 }
 
+// Far beyond any real tree: 4096-byte pages hold at least a few records each.
+constexpr std::uint32_t kMaxLevels = 32;
+
 class StoreReader {
 public:
   explicit StoreReader(const binary::Bytes &file) : mFile(file) {}
@@ -96,6 +100,8 @@ public:
     binary::Reader header = numberedBlock(treeBlock, ".DS_Store tree header");
     const std::uint32_t rootNode = header.u32();
     mLevels = header.u32();
+    if (mLevels > kMaxLevels)
+      header.fail("tree of " + std::to_string(mLevels) + " levels");
     const std::uint32_t recordCount = header.u32();
     readNode(rootNode, 0);
     if (mRecords.size() != recordCount)
@@ -121,6 +127,9 @@ private:
   void readNode(std::uint32_t id, std::uint32_t depth) {
     if (depth > mLevels)
       throw Error(".DS_Store: tree deeper than its header says");
+    // A node reached twice would make a damaged file loop or grow without end.
+    if (!mVisited.insert(id).second)
+      throw Error(".DS_Store: node " + std::to_string(id) + " is linked twice");
     binary::Reader node = numberedBlock(id, ".DS_Store node " + std::to_string(id));
     const std::uint32_t rightmost = node.u32();
     const std::uint32_t count = node.u32();
@@ -137,6 +146,7 @@ private:
   const binary::Bytes &mFile;
   std::vector<std::uint32_t> mAddresses;
   std::uint32_t mLevels = 0;
+  std::set<std::uint32_t> mVisited;
   std::vector<Record> mRecords;
 };
 
