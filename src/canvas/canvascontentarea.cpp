@@ -1,7 +1,12 @@
 #include "canvascontentarea.h"
 
+#include "canvas/canvasdropdelegate.h"
 #include "canvas/canvasgeometry.h"
 #include "canvas/canvashint.h"
+#include "canvas/canvasicons.h"
+#include "canvas/guidelines.h"
+#include "canvas/overlayslayer.h"
+#include "canvas/textoverlayslayer.h"
 #include "l10n/l10n.h"
 #include "render/backgroundrenderer.h"
 #include "state/appstate.h"
@@ -28,19 +33,42 @@ QImage rendered(const DMGProject &project, const QRectF &rect, bool includeOverl
 } // namespace
 
 CanvasContentArea::CanvasContentArea(AppState &state, QWidget *parent)
-    : QWidget(parent), mState(state), mHint(new CanvasHint(this)) {
+    : QWidget(parent), mState(state), mHint(new CanvasHint(this)),
+      mOverlays(new OverlaysLayer(state, this)), mTexts(new TextOverlaysLayer(state, mOverlays)),
+      mGuides(new GuideLines(this)), mIcons(new CanvasIcons(state, this, mGuides)),
+      mDrops(new CanvasDropDelegate(state, this, [this] { return mScale; })) {
   mHint->move(int(hintSpacing), int(hintSpacing));
+  mHint->raise();
   connect(&mState, &AppState::changed, this, [this] {
     updateHint();
+    updateLayers();
     update();
   });
   updateHint();
+  updateLayers();
 }
 
 void CanvasContentArea::setScale(qreal scale) {
   mScale = scale;
+  const QSizeF content = mState.project().contentSize();
+  mOverlays->setScale(scale, content);
+  mTexts->setScale(scale, content);
+  mIcons->setScale(scale);
   updateHint();
   update();
+}
+
+void CanvasContentArea::updateLayers() {
+  // The overlay and text layers exist in background mode only; elsewhere the background
+  // shows the overlays baked in.
+  mOverlays->setVisible(mState.editorMode() == EditorMode::background);
+}
+
+void CanvasContentArea::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  mOverlays->setGeometry(rect());
+  mTexts->setGeometry(mOverlays->rect());
+  mGuides->setGeometry(rect());
 }
 
 void CanvasContentArea::paintBackground(QPainter &painter, const AppState &state,

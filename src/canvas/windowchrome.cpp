@@ -1,6 +1,7 @@
 #include "windowchrome.h"
 
 #include "canvas/canvascontentarea.h"
+#include "canvas/canvasdropdelegate.h"
 #include "canvas/canvasgeometry.h"
 #include "state/appstate.h"
 #include "theme/textstyles.h"
@@ -41,6 +42,8 @@ WindowChrome::WindowChrome(AppState &state, ThemeManager &theme, QWidget *parent
       mContentArea(new CanvasContentArea(state, this)), mOutline(new Outline(*this)) {
   mContentArea->move(0, int(CanvasGeometry::titleBarHeight));
   mOutline->raise();
+  connect(mContentArea->dropDelegate(), &CanvasDropDelegate::targetedChanged, this,
+          &WindowChrome::setDropTarget);
   connect(&mState, &AppState::changed, this, [this](AppState::Field field) {
     if (field == AppState::Field::project || field == AppState::Field::all)
       update(); // the volume name
