@@ -1,0 +1,319 @@
+// A whole build on this host with the real tool stand-ins, checked by readers we did not
+// write: 7-Zip, sleuthkit (on the raw volume from dmg2img), tiffinfo, icns2png and plistutil.
+#include "builder/builderror.h"
+#include "builder/dmgbuilder.h"
+#include "model/dmgproject.h"
+#include "render/builtinarrowlibrary.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Output {
+  int exitCode = -1;
+  QString text;
+};
+
+Output run(const QString &program, const QStringList &arguments) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  process.waitForFinished(120000);
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromUtf8(process.readAll())};
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+QByteArray readFile(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray be32(quint32 value) {
+  const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+  return QByteArray(bytes, 4);
+}
+
+quint32 readBe32(const QByteArray &bytes, qsizetype at) {
+  quint32 value = 0;
+  for (int i = 0; i < 4; ++i)
+    value = value << 8 | quint8(bytes[at + i]);
+  return value;
+}
+
+QByteArray utf16be(const QString &text) {
+  QByteArray bytes;
+  for (QChar c : text)
+    bytes += QByteArray(1, char(c.unicode() >> 8)) + char(c.unicode() & 0xFF);
+  return bytes;
+}
+
+// A .DS_Store record's key: the file name's length and UTF-16 units, then the code.
+QByteArray recordKey(const QString &name, const char *code) {
+  return be32(name.size()) + utf16be(name) + code;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+  QString path(const QString &name) const { return mDir.path() + u'/' + name; }
+
+  DMGProject project() {
+    writeFile(path("src/Demo.app/Contents/Info.plist"), "<plist version=\"1.0\"><dict/></plist>\n");
+    writeFile(path("src/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
+    QFile::setPermissions(path("src/Demo.app/Contents/MacOS/Demo"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                              QFile::ExeOther);
+    QDir().mkpath(path("src/Demo.app/Contents/Resources"));
+    writeFile(path("src/notes.txt"), "Drag the app onto Applications.\n");
+    QImage icon(512, 512, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    {
+      QPainter painter(&icon);
+      painter.setBrush(QColor(30, 120, 220));
+      painter.drawEllipse(16, 16, 480, 480);
+    }
+    EXPECT_TRUE(icon.save(path("src/icon.png")));
+
+    DMGProject project;
+    project.volumeName = QStringLiteral("Velmora Demo");
+    project.format = DMGFormat::compressed;
+    project.windowLeft = 100;
+    project.windowTop = 80;
+    project.windowWidth = 640;
+    project.windowHeight = 400;
+    project.iconSize = 96;
+    project.textSize = 13;
+    project.backgroundKind = BackgroundKind::gradient;
+    project.gradientStart = CodableColor{0.2, 0.4, 0.8, 1};
+    project.gradientEnd = CodableColor{0.9, 0.95, 1, 1};
+    project.gradientAngle = 0;
+    project.volumeIconPath = path("src/icon.png");
+    auto item = [](const QString &source, const QString &name, double x, double y) {
+      DMGItem item;
+      item.sourcePath = source;
+      item.displayName = name;
+      item.x = x;
+      item.y = y;
+      return item;
+    };
+    DMGItem hidden = item(path("src/notes.txt"), "Hidden.txt", 10, 10);
+    hidden.hidden = true;
+    project.items = {item(path("src/Demo.app"), "Demo.app", 160, 170),
+                     DMGItem::applicationsLink({480, 170}),
+                     item(path("src/notes.txt"), "Read Me.txt", 320, 300), hidden};
+    const QString arrowId = BuiltInArrowLibrary::all().value(0).id;
+    DMGOverlayImage arrow;
+    arrow.sourcePath = BuiltInArrowLibrary::filePath(arrowId).value_or(QString());
+    arrow.builtInArrowID = arrowId;
+    arrow.x = 250;
+    arrow.y = 140;
+    arrow.width = 140;
+    arrow.height = 55;
+    project.overlayImages = {arrow};
+    DMGTextOverlay text = DMGTextOverlay::makeDefault(project.contentSize());
+    text.text = QStringLiteral("Drag Demo to Applications");
+    text.x = 170;
+    text.y = 40;
+    text.width = 300;
+    text.height = 30;
+    project.textOverlays = {text};
+    return project;
+  }
+
+  QTemporaryDir mDir;
+};
+
+} // namespace
+
+TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
+  const QString image = path("Velmora Demo.dmg");
+  QStringList log;
+  DMGBuilder builder([&log](const QString &line) { log.append(line); },
+                     [](std::chrono::milliseconds) {});
+  try {
+    builder.build(project(), QUrl::fromLocalFile(image));
+  } catch (const BuildError &error) {
+    FAIL() << error.message().toStdString() << "\n" << log.join(u'\n').toStdString();
+  }
+  const std::string fullLog = log.join(u'\n').toStdString();
+
+  // The log, line for line: the builder's own lines and the tool command lines.
+  const QString create = log.filter(QRegularExpression("^\\$ hdiutil create ")).value(0);
+  const QString buildDir = QRegularExpression("-srcfolder (.*/velmora-build-[0-9A-F-]{36})/stage ")
+                               .match(create)
+                               .captured(1);
+  ASSERT_FALSE(buildDir.isEmpty()) << fullLog;
+  const QString stage = buildDir + "/stage";
+  const QString background = stage + "/.background/";
+  const QString script = log.filter(QRegularExpression("^\\$ osascript ")).value(0).mid(12);
+  const QString device =
+      log.filter(QRegularExpression("^\\$ hdiutil detach ")).value(0).section(u' ', 3, 3);
+  const QStringList expected = {
+      "Staging 4 item(s)…",
+      "Baking 1 overlay(s) into background…",
+      "$ sips -s dpiWidth 72 -s dpiHeight 72 " + background + "background.png",
+      "$ sips -s dpiWidth 144 -s dpiHeight 144 " + background + "background@2x.png",
+      "$ tiffutil -cathidpicheck " + background + "background.png " + background +
+          "background@2x.png -out " + background + "background.tiff",
+      "Creating read/write image (32 MB)…",
+      "$ hdiutil create -srcfolder " + stage +
+          " -volname Velmora Demo -fs HFS+ -fsargs -c c=64,a=16,e=16 -format UDRW -size 32m " +
+          buildDir + "/temp.dmg",
+      "Mounting image…",
+      "$ hdiutil attach " + buildDir + "/temp.dmg -readwrite -noverify -noautoopen -nobrowse",
+      "Applying Finder layout…",
+      "$ osascript " + script,
+      "Setting volume icon…",
+      "Detaching image…",
+      "$ hdiutil detach " + device + " -force",
+      "Converting to Compressed (zlib · UDZO)…",
+      "$ hdiutil convert " + buildDir + "/temp.dmg -format UDZO -o " + image +
+          " -imagekey zlib-level=9",
+      "✅ Done: " + image,
+  };
+  QStringList ours;
+  for (const QString &line : log) {
+    EXPECT_FALSE(line.contains(QStringLiteral("⚠️")) || line.contains(QStringLiteral("❌")))
+        << line.toStdString();
+    if (line.startsWith(QLatin1String("$ ")) || expected.contains(line))
+      ours.append(line);
+  }
+  EXPECT_EQ(ours, expected) << fullLog;
+  EXPECT_TRUE(device.startsWith(QLatin1String("/dev/disk"))) << fullLog;
+  EXPECT_FALSE(QFile::exists(buildDir));
+
+  // 7-Zip: the image tests clean and holds every item under the volume name.
+  const Output tested = run("7zz", {"t", image});
+  EXPECT_EQ(tested.exitCode, 0) << tested.text.toStdString();
+  EXPECT_TRUE(tested.text.contains("Everything is Ok")) << tested.text.toStdString();
+  EXPECT_FALSE(tested.text.contains("WARNING", Qt::CaseInsensitive)) << tested.text.toStdString();
+  const QString files = path("files");
+  ASSERT_EQ(run("7zz", {"x", "-y", "-o" + files, image}).exitCode, 0);
+  const QString volume = files + "/Velmora Demo";
+  QStringList tree;
+  QDirIterator it(volume, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    tree.append(QDir(volume).relativeFilePath(it.next()));
+  tree.sort();
+  EXPECT_EQ(
+      tree,
+      QStringList({".DS_Store", ".VolumeIcon.icns", ".background", ".background/background.tiff",
+                   ".background/overlay-0.png", "Applications", "Demo.app", "Demo.app/Contents",
+                   "Demo.app/Contents/Info.plist", "Demo.app/Contents/MacOS",
+                   "Demo.app/Contents/MacOS/Demo", "Demo.app/Contents/Resources", "Read Me.txt"}));
+  EXPECT_EQ(readFile(volume + "/Read Me.txt"), "Drag the app onto Applications.\n");
+  EXPECT_EQ(readFile(volume + "/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
+
+  // sleuthkit on the raw volume: its name, the link's target, the program's mode.
+  const QString raw = path("volume.raw");
+  ASSERT_EQ(run("dmg2img", {image, raw}).exitCode, 0);
+  EXPECT_TRUE(run("fsstat", {raw}).text.contains("Volume Name: Velmora Demo"));
+  const QString listing = run("fls", {"-r", "-p", raw}).text;
+  auto inode = [&listing](const QString &name) {
+    return QRegularExpression("(\\d+):\\t" + QRegularExpression::escape(name) + "\\n")
+        .match(listing)
+        .captured(1);
+  };
+  ASSERT_FALSE(inode("Applications").isEmpty()) << listing.toStdString();
+  EXPECT_TRUE(
+      run("istat", {raw, inode("Applications")}).text.contains("Symbolic link to:\t/Applications"));
+  EXPECT_TRUE(run("istat", {raw, inode("Demo.app/Contents/MacOS/Demo")})
+                  .text.contains("Mode:\trrwxr-xr-x"));
+  EXPECT_TRUE(inode("Hidden.txt").isEmpty());
+
+  // The root folder's custom-icon flag, read from the catalog that icat extracts: the folder
+  // record after the key (parent 1, volume name), Finder flags 56 bytes into it.
+  const QByteArray catalog = [&] {
+    QProcess icat;
+    icat.start("icat", {raw, "4"});
+    icat.waitForFinished(60000);
+    return icat.readAllStandardOutput();
+  }();
+  const QByteArray rootKey = QByteArray::fromHex("001e00000001000c") + utf16be("Velmora Demo");
+  const qsizetype root = catalog.indexOf(rootKey);
+  ASSERT_GE(root, 0);
+  const qsizetype record = root + rootKey.size();
+  EXPECT_EQ(quint8(catalog[record + 1]), 1); // a folder record
+  EXPECT_EQ(readBe32(catalog, record + 8), 2u);
+  EXPECT_EQ(quint8(catalog[record + 56]) & 0x04, 0x04);
+
+  // The two-resolution background.
+  const QString tiff = run("tiffinfo", {volume + "/.background/background.tiff"}).text;
+  EXPECT_EQ(tiff.count("TIFF Directory"), 2) << tiff.toStdString();
+  const QRegularExpression sizes("Image Width: (\\d+) Image Length: (\\d+)");
+  const QRegularExpression dpi("Resolution: (\\d+), (\\d+) pixels/inch");
+  QStringList found;
+  for (auto m = sizes.globalMatch(tiff); m.hasNext();) {
+    const auto match = m.next();
+    found << match.captured(1) + "x" + match.captured(2);
+  }
+  for (auto m = dpi.globalMatch(tiff); m.hasNext();)
+    found << m.next().captured(1) + "dpi";
+  EXPECT_EQ(found, QStringList({"640x372", "1280x744", "72dpi", "144dpi"}));
+
+  // The volume icon: an icns of the ten PNG pictures.
+  const QByteArray icns = readFile(volume + "/.VolumeIcon.icns");
+  ASSERT_GE(icns.size(), 8);
+  EXPECT_EQ(icns.left(4), "icns");
+  EXPECT_EQ(readBe32(icns, 4), quint32(icns.size()));
+  QStringList types;
+  for (qsizetype at = 8; at + 8 <= icns.size(); at += readBe32(icns, at + 4)) {
+    types << QString::fromLatin1(icns.mid(at, 4));
+    EXPECT_EQ(icns.mid(at + 8, 4), "\x89PNG");
+    if (readBe32(icns, at + 4) < 8)
+      break;
+  }
+  EXPECT_EQ(types, QStringList({"icp4", "ic11", "icp5", "ic12", "ic07", "ic13", "ic08", "ic14",
+                                "ic09", "ic10"}));
+  EXPECT_TRUE(run("icns2png", {"-l", volume + "/.VolumeIcon.icns"})
+                  .text.contains("'ic08' 256x256 32-bit icon"));
+
+  // .DS_Store: the window and icon view records, decoded by plistutil, and one position per
+  // visible item.
+  const QByteArray store = readFile(volume + "/.DS_Store");
+  auto blob = [&](const QString &name, const char *code) {
+    const QByteArray key = recordKey(name, code) + "blob";
+    const qsizetype at = store.indexOf(key);
+    if (at < 0)
+      return QByteArray();
+    return store.mid(at + key.size() + 4, readBe32(store, at + key.size()));
+  };
+  auto plist = [&](const char *code) {
+    writeFile(path(code), blob(".", code));
+    return run("plistutil", {"-i", path(code), "-o", "-"}).text;
+  };
+  EXPECT_TRUE(plist("bwsp").contains("<key>WindowBounds</key>\n\t<string>{{100, 420}, {640, "
+                                     "400}}</string>"));
+  const QString view = plist("icvp");
+  EXPECT_TRUE(view.contains("<key>iconSize</key>\n\t<real>96</real>")) << view.toStdString();
+  EXPECT_TRUE(view.contains("<key>textSize</key>\n\t<real>13</real>")) << view.toStdString();
+  EXPECT_TRUE(view.contains("<key>backgroundType</key>\n\t<integer>2</integer>"));
+  EXPECT_TRUE(view.contains("<key>backgroundImageAlias</key>"));
+  const QList<std::tuple<QString, quint32, quint32>> positions = {
+      {"Demo.app", 160, 170}, {"Applications", 480, 170}, {"Read Me.txt", 320, 300}};
+  for (const auto &[name, x, y] : positions) {
+    const QByteArray location = blob(name, "Iloc");
+    ASSERT_EQ(location.size(), 16) << name.toStdString();
+    EXPECT_EQ(readBe32(location, 0), x) << name.toStdString();
+    EXPECT_EQ(readBe32(location, 4), y) << name.toStdString();
+  }
+  EXPECT_TRUE(blob("Hidden.txt", "Iloc").isEmpty());
+  EXPECT_FALSE(store.contains("pBBk"));
+}
