@@ -1,4 +1,5 @@
 #include "pixels.h"
+#include "render/overlayimagecache.h"
 #include "render/picturefile.h"
 #include "renderfixtures.h"
 
@@ -8,8 +9,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace RenderFixtures;
 
@@ -314,4 +317,46 @@ TEST(BackgroundRenderer, SurvivesAbsurdValuesFromAProjectFile) {
   EXPECT_FALSE(BackgroundRenderer::pngData(project(), 1'000'000'000, 1'000'000'000));
   EXPECT_FALSE(BackgroundRenderer::pngData(project(), 100'000, 10));
   EXPECT_FALSE(BackgroundRenderer::image(project(), QSizeF(1e300, nan)).isNull());
+}
+
+TEST(BackgroundRenderer, RendersOnSeveralThreadsAtOnce) {
+  QTemporaryDir dir;
+  DMGProject p = project();
+  p.backgroundKind = BackgroundKind::image;
+  p.backgroundImagePath = writeBandedPicture(dir);
+  for (int i = 0; i < 4; ++i) {
+    QImage square(12, 12, QImage::Format_ARGB32);
+    square.fill(QColor::fromHsv(i * 90, 255, 255, 200));
+    const QString path = dir.filePath(QStringLiteral("o%1.png").arg(i));
+    ASSERT_TRUE(square.save(path));
+    DMGOverlayImage overlay;
+    overlay.sourcePath = path;
+    overlay.setBounds({20.0 + i * 100, 200, 60, 60});
+    p.overlayImages << overlay;
+  }
+  DMGTextOverlay text;
+  text.setBounds({100, 40, 400, 40});
+  text.shadowEnabled = true;
+  p.textOverlays << text;
+  const auto reference = BackgroundRenderer::pngData(p, 1200, 664);
+  const QImage canvasReference = BackgroundRenderer::image(p, QSizeF(300, 166));
+  ASSERT_TRUE(reference);
+
+  std::atomic<int> mismatches = 0;
+  std::vector<std::thread> builders;
+  for (int t = 0; t < 3; ++t)
+    builders.emplace_back([&] {
+      for (int i = 0; i < 4; ++i)
+        if (BackgroundRenderer::pngData(p, 1200, 664) != reference)
+          ++mismatches;
+    });
+  for (int i = 0; i < 6; ++i) {
+    for (const auto &overlay : p.overlayImages)
+      OverlayImageCache::remove(overlay.sourcePath); // as removing an overlay does
+    if (BackgroundRenderer::image(p, QSizeF(300, 166)) != canvasReference)
+      ++mismatches;
+  }
+  for (auto &thread : builders)
+    thread.join();
+  EXPECT_EQ(mismatches, 0);
 }

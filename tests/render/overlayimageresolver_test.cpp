@@ -111,9 +111,19 @@ TEST(OverlayImageLoading, RefusesFilesThatAreNotRegularOrTooLarge) {
     file.write(pngOf(picture(4, 4, 72)));
     ASSERT_TRUE(file.resize(PictureFile::maxFileBytes + 1)); // sparse
   }
+  // A small file that claims 100000 × 100000 pixels.
+  const QString bomb = dir.filePath("bomb.png");
+  {
+    QByteArray header = pngOf(picture(1, 1, 72));
+    const qsizetype ihdr = header.indexOf("IHDR") + 4;
+    const uchar side[4] = {0x00, 0x01, 0x86, 0xA0};
+    header.replace(ihdr, 4, reinterpret_cast<const char *>(side), 4);
+    header.replace(ihdr + 4, 4, reinterpret_cast<const char *>(side), 4);
+    writeFile(bomb, header);
+  }
   QElapsedTimer timer;
   timer.start();
-  for (const QString &path : {fifo, huge, QStringLiteral("/dev/zero"), dir.path()}) {
+  for (const QString &path : {fifo, huge, bomb, QStringLiteral("/dev/zero"), dir.path()}) {
     EXPECT_TRUE(BackgroundRenderer::loadImageWithAlpha(path).isNull()) << path.toStdString();
     EXPECT_TRUE(OverlayImageResolver::load(overlayFor(path)).isNull()) << path.toStdString();
   }
