@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -80,11 +83,18 @@ DMGProject benchmarkProject(const QTemporaryDir &dir) {
 }
 
 struct Figures {
-  double median, best;
+  double median, best, cpu; // wall-clock milliseconds; CPU milliseconds of all threads per run
 };
+
+double processCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 Figures time(const DMGProject &project, qint64 width, qint64 height, int runs) {
   std::vector<double> ms;
+  const double cpuStart = processCpuMs();
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer timer;
     timer.start();
@@ -95,8 +105,9 @@ Figures time(const DMGProject &project, qint64 width, qint64 height, int runs) {
       std::exit(1);
     }
   }
+  const double cpu = (processCpuMs() - cpuStart) / runs;
   std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms.front()};
+  return {ms[ms.size() / 2], ms.front(), cpu};
 }
 
 } // namespace
@@ -112,8 +123,13 @@ int main(int argc, char **argv) {
   const Figures one = time(project, 600, 332, runs);
   const Figures two = time(project, 1200, 664, runs);
   std::printf("background 600x332, picture + 10 overlays + 5 shadowed texts, %d runs\n", runs);
-  std::printf("1x  600x332 PNG: median %.2f ms, best %.2f ms\n", one.median, one.best);
-  std::printf("2x 1200x664 PNG: median %.2f ms, best %.2f ms (target < 30 ms)\n", two.median,
-              two.best);
+  std::printf("1x  600x332 PNG: median %.2f ms, best %.2f ms, CPU %.2f ms\n", one.median, one.best,
+              one.cpu);
+  std::printf("2x 1200x664 PNG: median %.2f ms, best %.2f ms, CPU %.2f ms (target < 30 ms)\n",
+              two.median, two.best, two.cpu);
+  double load[3] = {};
+  if (getloadavg(load, 3) > 0)
+    std::printf("load average %.1f on %u hardware threads\n", load[0],
+                std::thread::hardware_concurrency());
   return 0;
 }
