@@ -3,11 +3,11 @@
 #include "finderlayoutscript.h"
 #include "findersidebarguard.h"
 #include "iconmaker.h"
+#include "render/picturefile.h"
 #include "shell.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 void DMGBuilder::applyFinderLayout(const DMGProject &project, const QString &mountPoint,
                                    const std::optional<QString> &backgroundName) {
@@ -24,12 +24,14 @@ void DMGBuilder::applyFinderLayout(const DMGProject &project, const QString &mou
 
 void DMGBuilder::setVolumeIcon(const QString &path, const QString &mountPoint) {
   const QString iconFile = mountPoint + QStringLiteral("/.VolumeIcon.icns");
+  // Only regular files of a sane size are read: a FIFO or a device must not stall the build.
   if (QFileInfo(path).suffix().toLower() == u"icns") {
-    QFile::copy(path, iconFile);
-  } else {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    if (QFileInfo(path).isFile())
+      QFile::copy(path, iconFile);
+  } else if (const std::optional<QByteArray> bytes = PictureFile::read(path)) {
+    QImage image = PictureFile::decode(*bytes);
+    if (image.isNull())
+      image = PictureFile::decodeByName(path);
     if (!image.isNull())
       IconMaker::writeICNS(image, iconFile);
   }

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
 
 QImage twoColours(int width, int height) {
@@ -94,6 +96,19 @@ TEST_F(VolumeIconTest, FileThatIsNoPictureGivesNoIconButTheFlag) {
   EXPECT_EQ(mTools.callsOf(QStringLiteral("SetFile")).size(), 1);
   EXPECT_EQ(linesBetween("Setting volume icon…", "Detaching image…"),
             QStringList({"Setting volume icon…", "Detaching image…"}));
+}
+
+TEST_F(VolumeIconTest, FifoIsNeverRead) {
+  for (const char *name : {"pipe.png", "pipe.icns"}) {
+    const QString fifo = QDir::tempPath() + u'/' + QLatin1String(name);
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    DMGProject project = this->project();
+    project.volumeIconPath = fifo;
+    EXPECT_EQ(build(project), std::nullopt);
+    EXPECT_FALSE(QFile::exists(iconFile()));
+    QFile::remove(fifo);
+  }
+  EXPECT_EQ(mTools.callsOf(QStringLiteral("SetFile")).size(), 2);
 }
 
 TEST_F(VolumeIconTest, NoIconPathNoStep) {
