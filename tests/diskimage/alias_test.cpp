@@ -17,7 +17,9 @@ TEST(Alias, BackgroundAliasHasTheFixedLayoutAndRoundTrips) {
   t.folderCnids = {20};
   t.volumePath = "/.background/background.tiff";
   const diskimage::binary::Bytes record = write(t);
-  EXPECT_EQ(read(record), t);
+  diskimage::alias::Target decomposed = t;
+  decomposed.volumeName = "Cafe\u0301 App";
+  EXPECT_EQ(read(record), decomposed);
 
   const auto u16 = [&](std::size_t at) { return record[at] << 8 | record[at + 1]; };
   const auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) << 16 | u16(at + 2); };

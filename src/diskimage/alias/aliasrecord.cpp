@@ -2,6 +2,7 @@
 
 #include "diskimage/alias/format.h"
 #include "diskimage/binary/unicode.h"
+#include "diskimage/hfsplus/names.h"
 
 #include <algorithm>
 #include <map>
@@ -29,8 +30,11 @@ binary::Bytes textBytes(const std::string &text) {
   return binary::Bytes(text.begin(), text.end());
 }
 
-binary::Bytes unicodeBytes(const std::string &utf8) {
-  const std::u16string text = unicode::utf16FromUtf8(utf8);
+// A Finder name as HFS+ stores it, decomposed. (catalogName() takes the POSIX form, in which
+// the Finder's "/" is a ":".)
+binary::Bytes unicodeBytes(std::string finderName) {
+  std::replace(finderName.begin(), finderName.end(), '/', ':');
+  const std::u16string text = hfsplus::catalogName(finderName);
   binary::Writer w;
   w.u16(std::uint16_t(text.size()));
   for (char16_t c : text)

@@ -9,8 +9,8 @@
 // Version-2 alias records, as the Finder stores the background picture of a window.
 namespace diskimage::alias {
 
-// Everything a Finder alias names about its target. Texts are UTF-8; dates are seconds
-// since 1904-01-01, as HFS+ keeps them.
+// Everything a Finder alias names about its target. Texts are UTF-8 Finder names (a "/" may
+// stand in them); dates are seconds since 1904-01-01, as HFS+ keeps them.
 struct Target {
   std::string volumeName;
   std::uint32_t volumeCreated = 0;
@@ -28,9 +28,11 @@ struct Target {
   bool operator==(const Target &) const = default;
 };
 
+// The Unicode names are stored decomposed, as HFS+ keeps names. Throws diskimage::Error for
+// a name HFS+ cannot hold.
 binary::Bytes write(const Target &target);
 
-// Reads back what write() stores. Throws diskimage::Error.
+// Reads back what write() stores (the Unicode names decomposed). Throws diskimage::Error.
 Target read(const binary::Bytes &record);
 
 } // namespace diskimage::alias

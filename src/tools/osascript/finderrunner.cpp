@@ -218,7 +218,12 @@ std::optional<ScriptError> FinderRunner::setBackground(const Statement &s) {
   target.fileName = components->back();
   target.parentName = components->size() > 1 ? (*components)[components->size() - 2] : volumeName;
   target.volumePath = "/" + relative;
-  mDisk->view.backgroundAlias = diskimage::alias::write(target);
+  try {
+    mDisk->view.backgroundAlias = diskimage::alias::write(target);
+  } catch (const diskimage::Error &e) {
+    return finderError(s, "Can’t make an alias of file " + inQuotes(s.text) + ": " + e.what(),
+                       kHandlerFailed);
+  }
   return std::nullopt;
 }
 
