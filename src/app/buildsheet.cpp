@@ -76,7 +76,8 @@ BuildSheet::BuildSheet(AppState &state, QWidget *parent)
   mFileName->setFont(TextStyles::caption());
   mFileName->setForegroundRole(QPalette::PlaceholderText);
   auto *footer = new QHBoxLayout;
-  footer->addWidget(mFileName, 1);
+  footer->addWidget(mFileName);
+  footer->addStretch(1);
   footer->addWidget(mReveal);
   footer->addWidget(mClose);
   mReveal->setAutoDefault(false);

@@ -1,14 +1,20 @@
 #include "elidedlabel.h"
 
 ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent) {
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // As wide as the whole text where there is room, narrower (and elided) where there is not.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setTextFormat(Qt::PlainText);
 }
 
 void ElidedLabel::setFullText(const QString &text) {
   mFullText = text;
   setToolTip(text);
+  updateGeometry();
   elide();
+}
+
+QSize ElidedLabel::sizeHint() const {
+  return {fontMetrics().horizontalAdvance(mFullText), QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

@@ -12,6 +12,7 @@ public:
   QString fullText() const { return mFullText; }
   void setFullText(const QString &text);
 
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
 protected:

@@ -66,7 +66,6 @@ CanvasView::CanvasView(AppState &state, ThemeManager &theme, QWidget *parent)
   mScroll->setAlignment(Qt::AlignCenter);
   mScroll->setWidget(mHost);
   // The graph paper shows through the scrolled area.
-  mScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   mScroll->viewport()->setAutoFillBackground(false);
   mHost->setAutoFillBackground(false);
   mZoomControl->raise();

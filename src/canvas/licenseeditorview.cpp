@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -36,7 +35,7 @@ LicenseEditorView::LicenseEditorView(AppState &state, QWidget *parent)
 
   mEditor->setFont(TextStyles::body());
   mEditor->setFrameShape(QFrame::NoFrame);
-  mEditor->setGraphicsEffect(new QGraphicsOpacityEffect(mEditor));
+  mEditor->setPalette(fadedPalette(palette()));
   auto *editorBox = new QVBoxLayout;
   editorBox->setContentsMargins(6, 6, 6, 6);
   editorBox->addWidget(mEditor);
@@ -78,6 +77,25 @@ void LicenseEditorView::refresh() {
     mRefreshing = false;
   }
   mEditor->setEnabled(project.licenseEnabled);
-  static_cast<QGraphicsOpacityEffect *>(mEditor->graphicsEffect())
-      ->setOpacity(project.licenseEnabled ? 1.0 : 0.5);
+}
+
+void LicenseEditorView::changeEvent(QEvent *event) {
+  if (event->type() == QEvent::PaletteChange)
+    mEditor->setPalette(fadedPalette(palette()));
+  QWidget::changeEvent(event);
+}
+
+QPalette LicenseEditorView::fadedPalette(const QPalette &palette) {
+  // The disabled editor looks drawn at half opacity over the window background. A graphics
+  // effect would do it literally, but scroll areas do not repaint under one.
+  const QColor behind = palette.color(QPalette::Active, QPalette::Window);
+  const auto half = [&behind](const QColor &color) {
+    return QColor::fromRgbF((color.redF() + behind.redF()) / 2,
+                            (color.greenF() + behind.greenF()) / 2,
+                            (color.blueF() + behind.blueF()) / 2);
+  };
+  QPalette faded;
+  for (auto role : {QPalette::Base, QPalette::Text, QPalette::Window})
+    faded.setColor(QPalette::Disabled, role, half(palette.color(QPalette::Active, role)));
+  return faded;
 }

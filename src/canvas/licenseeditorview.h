@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QWidget>
 
 class AppState;
@@ -18,6 +19,13 @@ public:
 
   QCheckBox *includeSwitch() const { return mInclude; }
   QPlainTextEdit *editor() const { return mEditor; }
+
+  // The editor's colours while it is disabled: its enabled colours at half opacity over the
+  // window colour. Only the disabled roles are set.
+  static QPalette fadedPalette(const QPalette &palette);
+
+protected:
+  void changeEvent(QEvent *event) override;
 
 private:
   void refresh();

@@ -4,6 +4,7 @@
 #include "theme/symbolimage.h"
 #include "theme/textstyles.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -23,8 +24,6 @@ ZoomControl::ZoomControl(QWidget *parent) : QWidget(parent), mButton(new QToolBu
   mButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   mButton->setFont(TextStyles::caption());
   mButton->setFixedWidth(menuWidth);
-  mButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; text-align: "
-                                        "left; } QToolButton::menu-indicator { image: none; }"));
   const QColor symbolColor = palette().color(QPalette::WindowText);
   mButton->setIcon(QIcon(
       QPixmap::fromImage(SymbolImage::image(QStringLiteral("arrow.up.left.and.arrow.down.right"),
@@ -49,6 +48,19 @@ ZoomControl::ZoomControl(QWidget *parent) : QWidget(parent), mButton(new QToolBu
 
 void ZoomControl::setZoom(std::optional<qreal> zoom) {
   mButton->setText(CanvasGeometry::zoomLabel(zoom));
+}
+
+void ZoomControl::updateSymbol() {
+  const QColor color = palette().color(QPalette::WindowText);
+  mButton->setIcon(QIcon(QPixmap::fromImage(SymbolImage::image(
+      QStringLiteral("arrow.up.left.and.arrow.down.right"), 12, color, devicePixelRatioF()))));
+}
+
+void ZoomControl::changeEvent(QEvent *event) {
+  // The symbol is drawn in the text colour of the theme in effect.
+  if (event->type() == QEvent::PaletteChange)
+    updateSymbol();
+  QWidget::changeEvent(event);
 }
 
 QString ZoomControl::label() const {

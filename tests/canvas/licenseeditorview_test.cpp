@@ -3,7 +3,7 @@
 #include "canvas/licenseeditorview.h"
 
 #include <QCheckBox>
-#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 
@@ -16,8 +16,17 @@ struct LicenseEditorTest : ::testing::Test {
   AppState state{ui};
   LicenseEditorView view{state};
 
+  // How far the editor's drawn background is from its enabled colour towards the window's.
   qreal editorOpacity() {
-    return static_cast<QGraphicsOpacityEffect *>(view.editor()->graphicsEffect())->opacity();
+    const QImage image = view.editor()->viewport()->grab().toImage();
+    const QColor drawn = image.pixelColor(image.width() - 3, image.height() - 3);
+    const QPalette app = QGuiApplication::palette();
+    const QColor base = app.color(QPalette::Active, QPalette::Base);
+    const QColor window = app.color(QPalette::Active, QPalette::Window);
+    if (base.red() == window.red())
+      return drawn == base ? 1 : 0;
+    const qreal towardsWindow = (drawn.redF() - base.redF()) / (window.redF() - base.redF());
+    return std::round((1 - towardsWindow) * 10) / 10;
   }
 };
 
