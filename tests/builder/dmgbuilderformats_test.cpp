@@ -18,8 +18,8 @@
 
 namespace {
 
-// Every file and link under `root` but .DS_Store: relative path → contents, or "(link)" for a link (7-Zip
-// rewrites absolute link targets into its output folder).
+// Every file and link under `root` but .DS_Store: relative path → contents, or "(link)" for a link
+// (7-Zip rewrites absolute link targets into its output folder).
 std::map<QString, QByteArray> tree(const QString &root) {
   std::map<QString, QByteArray> out;
   QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
