@@ -103,8 +103,9 @@ void ContentView::updateEditor() {
                              : new CanvasView(mState, mTheme);
   editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   if (mEditor) {
-    mRow->replaceWidget(mEditor, editor);
-    delete mEditor;
+    delete mRow->replaceWidget(mEditor, editor);
+    mEditor->hide();
+    mEditor->deleteLater();
   } else {
     mRow->addWidget(editor, 1);
   }

@@ -37,8 +37,10 @@ void SettingsWindow::rebuildIfNeeded() {
   mIdentity = now;
   QWidget *content = makeContent();
   if (mContent) {
-    layout()->replaceWidget(mContent, content);
-    delete mContent;
+    delete layout()->replaceWidget(mContent, content);
+    // Later, since the change may come from inside the old content (the theme pane).
+    mContent->hide();
+    mContent->deleteLater();
   } else {
     layout()->addWidget(content);
   }

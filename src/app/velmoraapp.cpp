@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFontDialog> // the platform UI's header uses it whole
 #include <QMainWindow>
 #include <QScreen>
@@ -84,8 +85,14 @@ void VelmoraApp::rebuildIfNeeded() {
   auto *content = new ContentView(*mState, mTheme, mLang);
   connect(content, &QWidget::windowTitleChanged, mMainWindow.get(), &QWidget::setWindowTitle);
   mMainWindow->setWindowTitle(content->windowTitle());
-  // The old content goes at once, with any sheet it had open.
-  delete mMainWindow->takeCentralWidget();
+  // The old content and any sheet it had open leave the screen at once; the widgets are
+  // deleted later, since the change may come from inside one of them.
+  if (QWidget *old = mMainWindow->takeCentralWidget()) {
+    for (auto *sheet : old->findChildren<QDialog *>(Qt::FindDirectChildrenOnly))
+      sheet->hide();
+    old->hide();
+    old->deleteLater();
+  }
   mMainWindow->setCentralWidget(content);
 }
 

@@ -53,6 +53,8 @@ TEST_F(VelmoraAppTest, ThemeOrLanguageChangesRebuildTheContent) {
 
   ThemeManager::shared().setTheme(AppTheme::midnight);
   EXPECT_EQ(app.rootIdentity(), "root-en-Midnight Blue");
+  EXPECT_FALSE(sheet->isVisible()); // closed at once
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(first);
   EXPECT_FALSE(sheet); // the open sheet went with the old content
   ContentView *second = app.contentView();
@@ -70,6 +72,7 @@ TEST_F(VelmoraAppTest, ThemeOrLanguageChangesRebuildTheContent) {
   QPointer<ContentView> guard = second;
   LanguageManager::shared().setCode("system");
   EXPECT_EQ(app.rootIdentity(), "root-system-Midnight Blue");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(guard);
   EXPECT_EQ(app.contentView()->toolbar()->tool(ToolbarBar::addFiles)->text(), "Add Files");
   // The state is the same object throughout.
@@ -83,8 +86,21 @@ TEST_F(VelmoraAppTest, SettingsWindowRebuildsItsContent) {
   EXPECT_TRUE(settings->isVisible());
   QPointer<QWidget> content = settings->content();
   ThemeManager::shared().setTheme(AppTheme::emerald);
+  EXPECT_NE(settings->content(), content);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(content);
   EXPECT_TRUE(settings->content());
   EXPECT_EQ(SettingsWindow::identity(ThemeManager::shared(), LanguageManager::shared()),
             "settings-Emerald-" + LanguageManager::shared().code());
+}
+
+TEST_F(VelmoraAppTest, AThemeChangeFromInsideTheContentIsSafe) {
+  ThemeManager::shared().setTheme(AppTheme::system);
+  ToolButton *tool = app.contentView()->toolbar()->tool(ToolbarBar::contents);
+  QObject::connect(tool, &ToolButton::clicked,
+                   [] { ThemeManager::shared().setTheme(AppTheme::skyBlue); });
+  tool->click(); // rebuilds the content around the pressed button
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(app.contentView());
+  EXPECT_EQ(app.contentView()->identity(), "main-Sky Blue");
 }
