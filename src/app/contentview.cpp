@@ -5,6 +5,7 @@
 #include "canvas/arrowpickersheet.h"
 #include "canvas/canvasview.h"
 #include "canvas/licenseeditorview.h"
+#include "inspector/inspectorview.h"
 #include "state/appstate.h"
 #include "theme/thememanager.h"
 
@@ -43,7 +44,7 @@ ContentView::ContentView(AppState &state, ThemeManager &theme, LanguageManager &
   mRow->addWidget(mToolbar);
   updateEditor();
   mRow->addWidget(new ColumnDivider(theme));
-  mInspector = makeInspector();
+  mInspector = new InspectorView(state, theme, lang, [this] { build(); });
   mInspector->setFixedWidth(inspectorWidth);
   mRow->addWidget(mInspector);
 
@@ -84,14 +85,6 @@ BuildSheet *ContentView::buildSheet() const {
 
 ArrowPickerSheet *ContentView::arrowPicker() const {
   return mArrowPicker;
-}
-
-QWidget *ContentView::makeInspector() {
-  // The inspector column's place, kept at its width until the inspector fills it.
-  auto *placeholder = new QWidget;
-  placeholder->setAutoFillBackground(true);
-  placeholder->setBackgroundRole(QPalette::Window);
-  return placeholder;
 }
 
 void ContentView::updateEditor() {

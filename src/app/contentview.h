@@ -42,7 +42,6 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
-  QWidget *makeInspector();
   void updateEditor();
   void updateArrowPicker();
   // The theme's accent as the tint of the controls inside widget.

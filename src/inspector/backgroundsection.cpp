@@ -6,6 +6,8 @@
 #include "numberfield.h"
 #include "theme/symbolimage.h"
 
+#include "theme/textstyles.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +50,7 @@ QWidget *gradientEditor(FormView &form) {
 
   auto *controls = box(new QVBoxLayout, 8);
   auto *angleRow = box(new QHBoxLayout, 6);
-  angleRow->addWidget(FormRows::secondaryLabel(L10n::t("angle"), FormRows::caption()));
+  angleRow->addWidget(FormRows::secondaryLabel(L10n::t("angle"), TextStyles::caption()));
   auto *angle = new NumberField(bind(state, &DMGProject::gradientAngle), 54);
   angle->setAccessibleName("Angle");
   form.onRefresh(angle, [angle] { angle->refresh(); });
@@ -138,7 +140,8 @@ QWidget *LayoutTab::backgroundSection(FormView &form) {
   form.onRefresh(picker,
                  [picker, kind] { picker->setCurrentIndex(picker->findData(int(kind.get()))); });
 
-  QLabel *hint = FormRows::secondaryLabel(L10n::t("window_bg_overlay_hint"), FormRows::caption2());
+  QLabel *hint =
+      FormRows::secondaryLabel(L10n::t("window_bg_overlay_hint"), TextStyles::caption2());
   hint->setWordWrap(true);
   auto *pickerRow = new QWidget;
   box(new QHBoxLayout(pickerRow), 0)->addWidget(picker);

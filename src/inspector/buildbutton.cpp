@@ -5,6 +5,8 @@
 #include "painteffects.h"
 #include "theme/asseticon.h"
 
+#include "theme/textstyles.h"
+
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -79,7 +81,7 @@ void BuildButton::leaveEvent(QEvent *event) {
 }
 
 QSize BuildButton::sizeHint() const {
-  const QFontMetricsF metrics(FormRows::systemFont(titleSize, QFont::Bold));
+  const QFontMetricsF metrics(TextStyles::system(titleSize, QFont::Bold));
   return {84, qCeil(2 * verticalPadding + iconFrame + spacing + metrics.height())};
 }
 
@@ -124,7 +126,7 @@ void BuildButton::paintEvent(QPaintEvent *) {
   }
   painter.restore();
 
-  const QFont font = FormRows::systemFont(titleSize, QFont::Bold);
+  const QFont font = TextStyles::system(titleSize, QFont::Bold);
   const QRectF titleBox(2, verticalPadding + iconFrame + spacing, width() - 4,
                         QFontMetricsF(font).height());
   QColor titleColor;

@@ -4,6 +4,7 @@
 #include "numberfield.h"
 #include "stepper.h"
 #include "theme/asseticon.h"
+#include "theme/textstyles.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -27,13 +28,13 @@ QWidget *column(int spacing, const QList<QWidget *> &rows) {
 } // namespace
 
 QWidget *FormRows::section(const QString &title, const QList<QWidget *> &rows) {
-  QList<QWidget *> all{secondaryLabel(title.toUpper(), systemFont(12, QFont::Bold))};
+  QList<QWidget *> all{secondaryLabel(title.toUpper(), TextStyles::system(12, QFont::Bold))};
   all += rows;
   return column(10, all);
 }
 
 QWidget *FormRows::labeled(const QString &label, QWidget *content) {
-  return column(3, {secondaryLabel(label, systemFont(12)), content});
+  return column(3, {secondaryLabel(label, TextStyles::system(12)), content});
 }
 
 QWidget *FormRows::fieldRow(FormView &form, const QString &label, const Binding<double> &value,
@@ -42,7 +43,7 @@ QWidget *FormRows::fieldRow(FormView &form, const QString &label, const Binding<
   auto *layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
-  QLabel *title = secondaryLabel(label, callout());
+  QLabel *title = secondaryLabel(label, TextStyles::callout());
   title->setFixedWidth(60);
   title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto *field = new NumberField(value, 70);
@@ -77,23 +78,6 @@ QLabel *FormRows::secondaryLabel(const QString &text, const QFont &font) {
   palette.setColor(QPalette::WindowText, secondaryColor());
   label->setPalette(palette);
   return label;
-}
-
-QFont FormRows::systemFont(qreal size, QFont::Weight weight) {
-  QFont font = QGuiApplication::font();
-  font.setPixelSize(qMax(1, qRound(size)));
-  font.setWeight(weight);
-  return font;
-}
-
-QFont FormRows::callout() {
-  return systemFont(12);
-}
-QFont FormRows::caption() {
-  return systemFont(10);
-}
-QFont FormRows::caption2() {
-  return systemFont(10, QFont::Medium);
 }
 
 QColor FormRows::secondaryColor() {

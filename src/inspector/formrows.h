@@ -29,11 +29,6 @@ QWidget *divider();
 // Text in the given font and the secondary label colour.
 QLabel *secondaryLabel(const QString &text, const QFont &font);
 
-// The platform's text styles, sized in window points (one point is one logical pixel).
-QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);
-QFont callout();  // 12 points
-QFont caption();  // 10 points
-QFont caption2(); // 10 points, medium
 QColor secondaryColor();
 QColor separatorColor();
 

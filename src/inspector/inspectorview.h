@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formview.h"
 #include "inspectortabs.h"
 #include "state/appstate.h"
 
@@ -8,7 +9,6 @@
 
 #include <functional>
 
-class FormView;
 class LanguageManager;
 class QScrollArea;
 class TabColumn;

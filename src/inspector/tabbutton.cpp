@@ -4,6 +4,8 @@
 #include "painteffects.h"
 #include "theme/asseticon.h"
 
+#include "theme/textstyles.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QPainter>
@@ -74,7 +76,7 @@ QFont TabButton::titleFont(qreal width) const {
   const qreal textWidth = width - 2 * horizontalPadding;
   QFont font;
   for (int size = 11; size >= 11 * 0.75; --size) {
-    font = FormRows::systemFont(size, QFont::Bold);
+    font = TextStyles::system(size, QFont::Bold);
     const QFontMetricsF metrics(font);
     const QRectF needed =
         metrics.boundingRect(QRectF(0, 0, textWidth, 1000), textFlags, mTab.title);

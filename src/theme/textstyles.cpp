@@ -20,6 +20,12 @@ QFont monospaced(qreal size) {
 QFont caption() {
   return system(10);
 }
+QFont caption2() {
+  return system(10, QFont::Medium);
+}
+QFont callout() {
+  return system(12);
+}
 QFont body() {
   return system(13);
 }

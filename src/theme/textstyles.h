@@ -12,6 +12,8 @@ QFont system(qreal size, QFont::Weight weight = QFont::Normal);
 QFont monospaced(qreal size);
 
 QFont caption();  // 10 points
+QFont caption2(); // 10 points, medium
+QFont callout();  // 12 points
 QFont body();     // 13 points
 QFont headline(); // 13 points, bold
 QFont title3();   // 15 points
