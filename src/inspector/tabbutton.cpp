@@ -1,6 +1,5 @@
 #include "tabbutton.h"
 
-#include "formrows.h"
 #include "painteffects.h"
 #include "theme/asseticon.h"
 
