@@ -161,10 +161,6 @@ Binding<BackgroundKind> LayoutTab::backgroundKindBinding(AppState &state) {
           }};
 }
 
-QWidget *LayoutTab::imagePicker(FormView &) {
-  return new QWidget;
-}
-
 void LayoutTab::pointGradientDown(AppState &state) {
   state.editProject([](DMGProject &p) { p.gradientAngle = 270; });
   state.markDirty();

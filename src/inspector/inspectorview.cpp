@@ -1,11 +1,14 @@
 #include "inspectorview.h"
 
+#include "fileinfotab.h"
 #include "formrows.h"
 #include "formview.h"
+#include "iconlabelstab.h"
 #include "l10n/languagemanager.h"
 #include "layouttab.h"
 #include "tabcolumn.h"
 #include "theme/thememanager.h"
+#include "volumetab.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -70,11 +73,23 @@ void InspectorView::showForm() {
 
 FormView *InspectorView::makeForm(InspectorTabs::Index tab) {
   auto *form = new FormView(mState);
-  if (tab == InspectorTabs::layout) {
+  switch (tab) {
+  case InspectorTabs::layout:
     LayoutTab::build(*form);
-  } else {
-    // The other tabs' forms come later; until then each shows its title.
+    break;
+  case InspectorTabs::volume:
+    VolumeTab::build(*form);
+    break;
+  case InspectorTabs::fileInfo:
+    FileInfoTab::build(*form);
+    break;
+  case InspectorTabs::arrange:
+    // The arrange tab's form comes later; until then it shows its title.
     form->addRow(FormRows::section(InspectorTabs::tabs().at(tab).title, {}));
+    break;
+  case InspectorTabs::text:
+    IconLabelsTab::build(*form);
+    break;
   }
   return form;
 }

@@ -55,7 +55,3 @@ void LayoutTab::fitToImage(AppState &state) {
       [&](DMGProject &p) { p.windowHeight = pixels.height() + DMGProject::titleBarHeight; });
   state.markDirty();
 }
-
-QWidget *LayoutTab::windowOptionsSection(FormView &) {
-  return FormRows::section(L10n::t("section.window_options"), {});
-}

@@ -52,12 +52,12 @@ TEST_F(InspectorTest, TheEditorStatesTabChoosesTheForm) {
     std::vector<bool> selected;
   };
   const Case cases[] = {
-      {1, InspectorTabs::volume, "VOLUME", {false, true, false, false, false}},
-      {2, InspectorTabs::fileInfo, "FILE INFO", {false, false, true, false, false}},
+      {1, InspectorTabs::volume, "VOLUME NAME", {false, true, false, false, false}},
+      {2, InspectorTabs::fileInfo, "DISK IMAGE", {false, false, true, false, false}},
       {3, InspectorTabs::arrange, "ARRANGE", {false, false, false, true, false}},
-      {4, InspectorTabs::text, "TEXT", {false, false, false, false, true}},
-      {5, InspectorTabs::text, "TEXT", {false, false, false, false, false}},
-      {-1, InspectorTabs::text, "TEXT", {false, false, false, false, false}},
+      {4, InspectorTabs::text, "ICON LABELS", {false, false, false, false, true}},
+      {5, InspectorTabs::text, "ICON LABELS", {false, false, false, false, false}},
+      {-1, InspectorTabs::text, "ICON LABELS", {false, false, false, false, false}},
       {0, InspectorTabs::layout, "WINDOW SIZE", {true, false, false, false, false}},
   };
   for (const Case &c : cases) {

@@ -174,7 +174,8 @@ TEST_F(LayoutTabTest, SectionsAndLabels) {
             (QStringList{"WINDOW SIZE", "Left:", "Top:", "Width:", "Height:", "WINDOW BACKGROUND",
                          "For arrows and badges, use Add Image in the toolbar — not "
                          "Window Background.",
-                         "Angle:", "°", "WINDOW OPTIONS"}));
+                         "Angle:", "°", "WINDOW OPTIONS", "Text size", "Label position", "Options",
+                         "Icon size", "80"}));
   auto *picker = view->form()->findChild<QComboBox *>("backgroundKind");
   QStringList kinds;
   for (int i = 0; i < picker->count(); ++i)
