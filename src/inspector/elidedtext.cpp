@@ -10,15 +10,13 @@ namespace {
 
 constexpr int wrapFlags = Qt::TextWrapAnywhere;
 
-int linesOf(const QString &text, const QFontMetrics &fm, int width) {
-  const QRect box = fm.boundingRect(QRect(0, 0, width, INT_MAX), wrapFlags, text);
-  return (box.height() + fm.lineSpacing() / 2) / fm.lineSpacing();
-}
-
 bool fits(const QString &text, const QFontMetrics &fm, int width, int maxLines) {
   if (maxLines <= 1)
     return fm.horizontalAdvance(text) <= width;
-  return linesOf(text, fm, width) <= maxLines;
+  // As high as maxLines lines of the font are when drawn.
+  const QString lines = QStringList(maxLines, QStringLiteral("X")).join('\n');
+  const int limit = fm.boundingRect(QRect(0, 0, INT_MAX / 2, INT_MAX), 0, lines).height();
+  return fm.boundingRect(QRect(0, 0, width, INT_MAX), wrapFlags, text).height() <= limit;
 }
 
 } // namespace
@@ -66,19 +64,21 @@ QString ElidedText::elided(const QString &text, const QFontMetrics &fm, int widt
 
 int ElidedText::heightForWidth(int width) const {
   const QFontMetrics fm = fontMetrics();
-  const int lines =
-      std::clamp(linesOf(elided(mFullText, fm, width, mMaxLines), fm, width), 1, mMaxLines);
-  return lines * fm.lineSpacing();
+  if (mMaxLines <= 1)
+    return fm.height();
+  const QRect box = fm.boundingRect(QRect(0, 0, std::max(width, 1), INT_MAX), wrapFlags,
+                                    elided(mFullText, fm, width, mMaxLines));
+  return std::max(box.height(), fm.height());
 }
 
 QSize ElidedText::sizeHint() const {
   // Rounded up, with a point to spare, so that the whole text fits at its own width.
   const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(mFullText))) + 1;
-  return {width, fontMetrics().lineSpacing()};
+  return {width, fontMetrics().height()};
 }
 
 QSize ElidedText::minimumSizeHint() const {
-  return {0, fontMetrics().lineSpacing()};
+  return {0, fontMetrics().height()};
 }
 
 void ElidedText::paintEvent(QPaintEvent *) {
