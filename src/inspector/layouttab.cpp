@@ -3,7 +3,7 @@
 #include "formrows.h"
 #include "formview.h"
 #include "l10n/l10n.h"
-#include "render/picturefile.h"
+#include "picturebox.h"
 
 #include <QPushButton>
 
@@ -41,11 +41,7 @@ void LayoutTab::fitToImage(AppState &state) {
   if (!canFitToImage(state.project()))
     return;
   const QString path = state.project().backgroundImagePath;
-  QImage picture;
-  if (const auto bytes = PictureFile::read(path))
-    picture = PictureFile::decode(*bytes);
-  if (picture.isNull())
-    picture = PictureFile::decodeByName(path);
+  const QImage picture = PictureBox::load(path);
   if (picture.isNull())
     return;
   // Pixels, not points: a picture stored at twice its point size fills twice the window.
