@@ -2,6 +2,7 @@
 
 #include "app/buildsheet.h"
 #include "app/toolbarbar.h"
+#include "app/windowconfigurator.h"
 #include "canvas/arrowpickersheet.h"
 #include "canvas/canvasview.h"
 #include "canvas/licenseeditorview.h"
@@ -47,6 +48,12 @@ ContentView::ContentView(AppState &state, ThemeManager &theme, LanguageManager &
   mInspector = new InspectorView(state, theme, lang, [this] { build(); });
   mInspector->setFixedWidth(inspectorWidth);
   mRow->addWidget(mInspector);
+
+  // They size the window and match its appearance to the theme, once they sit in it.
+  new WindowConfigurator(this);
+  auto *appearance = new WindowAppearanceConfigurator(mTheme.colorScheme(), this);
+  connect(&mTheme, &ThemeManager::changed, appearance,
+          [this, appearance] { appearance->setScheme(mTheme.colorScheme()); });
 
   setWindowTitle(mState.documentName());
   connect(&mState, &AppState::changed, this, [this](AppState::Field field) {

@@ -1,5 +1,6 @@
 #include "settingswindow.h"
 
+#include "app/settingsview.h"
 #include "l10n/languagemanager.h"
 #include "theme/thememanager.h"
 
@@ -9,7 +10,7 @@
 SettingsWindow::SettingsWindow(ThemeManager &theme, LanguageManager &lang, QWidget *parent)
     : QWidget(parent, Qt::Window), mTheme(theme), mLang(lang) {
   setWindowTitle(QStringLiteral("Settings"));
-  resize(640, 420);
+  setFixedSize(SettingsView::contentSize);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   rebuildIfNeeded();
@@ -22,12 +23,7 @@ QString SettingsWindow::identity(const ThemeManager &theme, const LanguageManage
 }
 
 QWidget *SettingsWindow::makeContent() {
-  // The panes' place, until the settings view fills it.
-  auto *content = new QWidget;
-  QPalette tint;
-  tint.setColor(QPalette::Highlight, mTheme.accent());
-  content->setPalette(tint);
-  return content;
+  return new SettingsView(mTheme, mLang);
 }
 
 void SettingsWindow::rebuildIfNeeded() {

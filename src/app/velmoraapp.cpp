@@ -1,25 +1,26 @@
 #include "velmoraapp.h"
 
+#include "app/appmenu.h"
+#include "app/appmenubar.h"
 #include "app/contentview.h"
 #include "app/settingswindow.h"
+#include "app/updater.h"
 #include "app/widgetplatformui.h"
+#include "app/windowprefs.h"
 #include "l10n/languagemanager.h"
 #include "state/appstate.h"
 #include "theme/thememanager.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFontDialog> // the platform UI's header uses it whole
 #include <QMainWindow>
-#include <QScreen>
-#include <QSettings>
+#include <QMenuBar>
 #include <QStyleFactory>
 
 namespace {
 
 constexpr QSize minimumSize(1040, 640);
-constexpr QSize restoredSize(1180, 760);
 
 } // namespace
 
@@ -42,12 +43,9 @@ VelmoraApp::VelmoraApp(PlatformUi *ui)
   if (mOwnUi)
     mOwnUi->setWindow(mMainWindow.get());
 
-  // The platform's settings command.
-  auto *settings = new QAction(QStringLiteral("Settings…"), mMainWindow.get());
-  settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-  settings->setShortcutContext(Qt::ApplicationShortcut);
-  connect(settings, &QAction::triggered, this, &VelmoraApp::showSettings);
-  mMainWindow->addAction(settings);
+  WindowPrefs::setMainWindow(mMainWindow.get());
+  mMenuBar = new AppMenuBar(*mMainWindow->menuBar(), *mState, mLang);
+  AppMenu::setSettingsOpener([this] { showSettings(); });
 
   rebuildIfNeeded();
   // After the new palette is in place, so the rebuilt content starts with its colours.
@@ -56,6 +54,7 @@ VelmoraApp::VelmoraApp(PlatformUi *ui)
 }
 
 VelmoraApp::~VelmoraApp() {
+  AppMenu::setSettingsOpener({});
   delete mSettingsWindow;
   // The windows go before the state they show.
   mMainWindow.reset();
@@ -71,10 +70,6 @@ SettingsWindow *VelmoraApp::settingsWindow() const {
 
 QString VelmoraApp::rootIdentity() const {
   return QStringLiteral("root-") + mLang.code() + QLatin1Char('-') + mTheme.theme().rawValue();
-}
-
-bool VelmoraApp::openMaximized() {
-  return QSettings().value(openMaximizedKey, true).toBool();
 }
 
 void VelmoraApp::rebuildIfNeeded() {
@@ -97,18 +92,10 @@ void VelmoraApp::rebuildIfNeeded() {
 }
 
 void VelmoraApp::showMainWindow() {
-  QMainWindow &window = *mMainWindow;
-  const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-  const QRect available = screen ? screen->availableGeometry() : QRect();
-  if (openMaximized() && available.isValid()) {
-    window.setGeometry(available);
-  } else {
-    window.resize(restoredSize);
-    if (available.isValid())
-      window.move(available.center() - window.rect().center());
-  }
-  window.show();
+  mMainWindow->show();
   mTheme.applyEverywhere();
+  if (Updater::autoCheck())
+    Updater::check(false);
 }
 
 void VelmoraApp::showSettings() {

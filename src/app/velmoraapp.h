@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class AppMenuBar;
 class AppState;
 class ContentView;
 class LanguageManager;
@@ -22,8 +23,6 @@ class VelmoraApp : public QObject {
   Q_OBJECT
 
 public:
-  static inline const QString openMaximizedKey = QStringLiteral("openMaximized");
-
   // The process entry: makes the Qt application and the main window and runs until the user
   // quits.
   static int main(int argc, char **argv);
@@ -41,10 +40,10 @@ public:
   SettingsWindow *settingsWindow() const;
 
   QString rootIdentity() const;
-  // Whether the main window opens filling the screen; true when nothing is stored.
-  static bool openMaximized();
+  AppMenuBar *menuBar() const { return mMenuBar; }
 
-  // Sizes and shows the main window, then applies the theme to every window.
+  // Shows the main window (its content sizes it), applies the theme to every window and,
+  // when the user allows it, checks for updates without being asked.
   void showMainWindow();
   void showSettings();
 
@@ -56,6 +55,7 @@ private:
   ThemeManager &mTheme;
   LanguageManager &mLang;
   std::unique_ptr<QMainWindow> mMainWindow;
+  AppMenuBar *mMenuBar;
   QPointer<SettingsWindow> mSettingsWindow;
   QString mRootIdentity;
 };

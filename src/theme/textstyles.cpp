@@ -35,5 +35,11 @@ QFont headline() {
 QFont title3() {
   return system(15);
 }
+QFont title2() {
+  return system(17);
+}
+QFont title() {
+  return system(22);
+}
 
 } // namespace TextStyles

@@ -17,5 +17,7 @@ QFont callout();  // 12 points
 QFont body();     // 13 points
 QFont headline(); // 13 points, bold
 QFont title3();   // 15 points
+QFont title2();   // 17 points
+QFont title();    // 22 points
 
 } // namespace TextStyles

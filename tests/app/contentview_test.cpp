@@ -4,6 +4,7 @@
 #include "app/buildsheet.h"
 #include "app/contentview.h"
 #include "app/toolbarbar.h"
+#include "app/windowprefs.h"
 #include "canvas/arrowpickersheet.h"
 #include "canvas/canvasview.h"
 #include "canvas/licenseeditorview.h"
@@ -11,6 +12,7 @@
 #include "theme/thememanager.h"
 
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,10 +39,13 @@ struct ContentViewTest : ::testing::Test {
 
   ContentViewTest() {
     ui.sheetShown = [this] { return view.buildSheet() && view.buildSheet()->isVisible(); };
+    // The window configurator gives the window the default size rather than the screen.
+    QSettings().setValue(WindowPrefs::openMaximizedKey, false);
     view.resize(1180, 760);
     view.show();
     QCoreApplication::processEvents();
   }
+  ~ContentViewTest() override { QSettings().remove(WindowPrefs::openMaximizedKey); }
 };
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "testenv.h"
 
+#include "app/updater.h"
+#include "support/fakenetwork.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,13 +18,17 @@ namespace {
 QString gHome;
 }
 
-QString TestEnv::homeDir() { return gHome; }
+QString TestEnv::homeDir() {
+  return gHome;
+}
 
 QString TestEnv::dataPath(const QString &relative) {
   return QStringLiteral(VELMORA_TEST_DATA_DIR "/") + relative;
 }
 
-QString TestEnv::toolsDir() { return QStringLiteral(VELMORA_TOOLS_DIR); }
+QString TestEnv::toolsDir() {
+  return QStringLiteral(VELMORA_TOOLS_DIR);
+}
 
 int main(int argc, char **argv) {
   // Isolate every run: HOME and the XDG folders point into one temporary folder.
@@ -38,8 +45,8 @@ int main(int argc, char **argv) {
   for (const auto &var : vars) {
     const QString path = root.path() + var[1];
     QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv(var[0], path.toLocal8Bit());
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -48,6 +55,10 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName("Velmora");
   QCoreApplication::setApplicationName("Velmora");
+  // The update check goes to a network without answers unless a test gives it some.
+  auto *network = new FakeNetwork(&app);
+  Updater::services().network = [network]() -> QNetworkAccessManager & { return *network; };
+  Updater::services().alert = [](const UpdateAlert &) { return 1; };
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,95 @@
+#include "themesettings.h"
+
+#include "app/settingsstyle.h"
+#include "app/themecard.h"
+#include "l10n/l10n.h"
+#include "theme/textstyles.h"
+#include "theme/thememanager.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// Lays its cards out in rows of ThemeSettings::columnCount() equal columns.
+class CardGrid : public QWidget {
+public:
+  explicit CardGrid(const QList<ThemeCard *> &cards) : mCards(cards) {
+    for (ThemeCard *card : cards)
+      card->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const int columns = ThemeSettings::columnCount(width);
+    const int rows = int(mCards.size() + columns - 1) / columns;
+    return rows * cardHeight() + qMax(0, rows - 1) * ThemeSettings::gridSpacing;
+  }
+  QSize sizeHint() const override {
+    return {ThemeSettings::minimumColumnWidth, heightForWidth(ThemeSettings::minimumColumnWidth)};
+  }
+
+protected:
+  void resizeEvent(QResizeEvent *) override {
+    const int columns = ThemeSettings::columnCount(width());
+    const qreal cardWidth = (width() - (columns - 1) * ThemeSettings::gridSpacing) / qreal(columns);
+    for (int i = 0; i < mCards.size(); ++i) {
+      const int column = i % columns;
+      const int row = i / columns;
+      const int left = qRound(column * (cardWidth + ThemeSettings::gridSpacing));
+      const int right = qRound(column * (cardWidth + ThemeSettings::gridSpacing) + cardWidth);
+      mCards[i]->setGeometry(left, row * (cardHeight() + ThemeSettings::gridSpacing), right - left,
+                             cardHeight());
+    }
+  }
+
+private:
+  int cardHeight() const { return mCards.isEmpty() ? 0 : mCards.first()->sizeHint().height(); }
+
+  QList<ThemeCard *> mCards;
+};
+
+} // namespace
+
+int ThemeSettings::columnCount(int width) {
+  return qMax(1, (width + gridSpacing) / (minimumColumnWidth + gridSpacing));
+}
+
+ThemeSettings::ThemeSettings(ThemeManager &theme, LanguageManager &, QWidget *parent)
+    : QWidget(parent) {
+  auto *content = new QWidget;
+  auto *stack = new QVBoxLayout(content);
+  stack->setContentsMargins(20, 20, 20, 20);
+  stack->setSpacing(16);
+
+  auto *intro = new QVBoxLayout;
+  intro->setContentsMargins(8, 8, 8, 8);
+  intro->setSpacing(10);
+  QLabel *text = SettingsStyle::label(L10n::t("theme.intro"), TextStyles::callout(), true);
+  text->setWordWrap(true);
+  intro->addWidget(text);
+  intro->addLayout(SettingsStyle::valueRow(L10n::t("theme.current"), theme.theme().displayName()));
+  stack->addWidget(SettingsStyle::groupBox(L10n::t("theme.title"), intro));
+
+  for (const AppTheme &option : AppTheme::allCases()) {
+    auto *card = new ThemeCard(option, option.rawValue() == theme.theme().rawValue());
+    card->setObjectName(option.rawValue());
+    // On the next turn: the new theme rebuilds the pane, and with it this card.
+    connect(card, &QAbstractButton::clicked, &theme, [&theme, option] {
+      QMetaObject::invokeMethod(
+          &theme, [&theme, option] { theme.setTheme(option); }, Qt::QueuedConnection);
+    });
+    mCards.append(card);
+  }
+  stack->addWidget(new CardGrid(mCards));
+  stack->addStretch(1);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(SettingsStyle::scrollArea(content));
+}
