@@ -41,7 +41,8 @@ AboutSettings::AboutSettings(LanguageManager &, ThemeManager &theme, QWidget *pa
   tagline->setAlignment(Qt::AlignHCenter);
   tagline->setWordWrap(true);
   stack->addWidget(tagline);
-  stack->addSpacing(4 - stack->spacing());
+  // A 4-point gap with the usual spacing on both sides of it.
+  stack->addSpacing(4 + stack->spacing());
 
   mVisit = new QPushButton(L10n::t("about.visit"));
   connect(mVisit, &QPushButton::clicked, this, AppLinks::openWebsite);

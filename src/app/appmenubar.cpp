@@ -35,6 +35,9 @@ QAction *AppMenuBar::add(QMenu &menu, const QString &key, const QKeySequence &sh
 }
 
 void AppMenuBar::rebuild() {
+  // The menus and their items go with them.
+  for (QAction *menu : mBar.actions())
+    delete menu->menu();
   mBar.clear();
   mActions.clear();
   AppState &state = mState;
