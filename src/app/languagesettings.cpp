@@ -103,11 +103,8 @@ QStringList LanguageSettings::regions(const QList<AppLanguage> &catalog) {
 QWidget *LanguageSettings::languageRow(const AppLanguage &language) {
   auto *row = new LanguageRow(language, mLang.code() == language.code);
   LanguageManager &lang = mLang;
-  // On the next turn: the new language rebuilds the pane, and with it this row.
-  connect(row, &QAbstractButton::clicked, &lang, [&lang, code = language.code] {
-    QMetaObject::invokeMethod(
-        &lang, [&lang, code] { lang.setCode(code); }, Qt::QueuedConnection);
-  });
+  connect(row, &QAbstractButton::clicked, &lang,
+          [&lang, code = language.code] { lang.setCode(code); });
   return row;
 }
 

@@ -151,8 +151,10 @@ void SettingsView::refresh() {
   mPaneIdentity = identity;
   QWidget *pane = makePane(tab);
   if (mPane) {
-    mPaneArea->layout()->replaceWidget(mPane, pane);
-    delete mPane;
+    delete mPaneArea->layout()->replaceWidget(mPane, pane);
+    // Later, since the change may come from inside the old pane.
+    mPane->hide();
+    mPane->deleteLater();
   } else {
     mPaneArea->layout()->addWidget(pane);
   }

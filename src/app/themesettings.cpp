@@ -79,11 +79,7 @@ ThemeSettings::ThemeSettings(ThemeManager &theme, LanguageManager &, QWidget *pa
   for (const AppTheme &option : AppTheme::allCases()) {
     auto *card = new ThemeCard(option, option.rawValue() == theme.theme().rawValue());
     card->setObjectName(option.rawValue());
-    // On the next turn: the new theme rebuilds the pane, and with it this card.
-    connect(card, &QAbstractButton::clicked, &theme, [&theme, option] {
-      QMetaObject::invokeMethod(
-          &theme, [&theme, option] { theme.setTheme(option); }, Qt::QueuedConnection);
-    });
+    connect(card, &QAbstractButton::clicked, &theme, [&theme, option] { theme.setTheme(option); });
     mCards.append(card);
   }
   stack->addWidget(new CardGrid(mCards));

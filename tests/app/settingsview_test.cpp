@@ -110,7 +110,8 @@ TEST_F(SettingsViewTest, RowsAndMenuWritesSwitchThePane) {
   EXPECT_EQ(view.pane(), pane);
 
   SettingsTab::shared().setValue(SettingsTab::help);
-  EXPECT_FALSE(pane);
+  EXPECT_TRUE(pane->isHidden());
+  EXPECT_TRUE(processUntil([&] { return !pane; }));
   EXPECT_TRUE(qobject_cast<HelpSettings *>(view.pane()));
   EXPECT_EQ(selectedTabs(view), QList<int>{5});
 }

@@ -32,11 +32,14 @@ private:
   static constexpr const char *schemes[] = {"https", "http", "file", "javascript", "ftp"};
 };
 
-// Runs the event loop until done() holds or two seconds have passed.
+// Runs the event loop, deferred deletions included, until done() holds or two seconds have
+// passed.
 inline bool processUntil(const std::function<bool()> &done) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 2000)
+  while (!done() && timer.elapsed() < 2000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   return done();
 }
