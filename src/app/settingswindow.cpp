@@ -10,7 +10,9 @@
 SettingsWindow::SettingsWindow(ThemeManager &theme, LanguageManager &lang, QWidget *parent)
     : QWidget(parent, Qt::Window), mTheme(theme), mLang(lang) {
   setWindowTitle(QStringLiteral("Settings"));
-  setFixedSize(SettingsView::contentSize);
+  // The content keeps its size, centred in a window that may be made larger.
+  setMinimumSize(SettingsView::contentSize);
+  resize(SettingsView::contentSize);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   rebuildIfNeeded();
@@ -38,7 +40,7 @@ void SettingsWindow::rebuildIfNeeded() {
     mContent->hide();
     mContent->deleteLater();
   } else {
-    layout()->addWidget(content);
+    static_cast<QVBoxLayout *>(layout())->addWidget(content, 0, Qt::AlignCenter);
   }
   mContent = content;
 }

@@ -129,6 +129,11 @@ TEST_F(AppMenuTest, SettingsItemsStoreThePaneAndOpenTheWindow) {
     ASSERT_TRUE(view);
     EXPECT_STREQ(view->pane()->metaObject()->className(), c.shown);
   }
+  // A larger window keeps the content at its size, centred.
+  SettingsWindow *window = app.settingsWindow();
+  window->resize(800, 700);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->content()->geometry(), QRect(80, 100, 640, 500));
   // The platform's settings command opens the pane last shown.
   app.settingsWindow()->hide();
   app.menuBar()->settingsAction()->trigger();
