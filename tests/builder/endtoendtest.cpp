@@ -1,7 +1,14 @@
 // A whole build on this host with the real tool stand-ins, checked by readers we did not
-// write: 7-Zip, sleuthkit (on the raw volume from dmg2img), tiffinfo, icns2png and plistutil.
+// write: 7-Zip, sleuthkit (on the raw volume from dmg2img), tiffinfo, icns2png and plistutil,
+// and by our own .icns and .DS_Store readers.
+#include "support/testfiles.h"
+#include "support/toolrun.h"
+
 #include "builder/builderror.h"
 #include "builder/dmgbuilder.h"
+#include "diskimage/dsstore/folderview.h"
+#include "diskimage/dsstore/store.h"
+#include "diskimage/icns/icns.h"
 #include "model/dmgproject.h"
 #include "render/builtinarrowlibrary.h"
 
@@ -16,32 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace {
 
-struct Output {
-  int exitCode = -1;
-  QString text;
-};
-
-Output run(const QString &program, const QStringList &arguments) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(program, arguments);
-  process.waitForFinished(120000);
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAll())};
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QByteArray readFile(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+diskimage::binary::Bytes bytesOf(const QByteArray &data) {
+  return diskimage::binary::Bytes(data.begin(), data.end());
 }
 
 QByteArray be32(quint32 value) {
@@ -143,11 +131,12 @@ protected:
 
 TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   const QString image = path("Velmora Demo.dmg");
+  const DMGProject builtProject = project();
   QStringList log;
   DMGBuilder builder([&log](const QString &line) { log.append(line); },
                      [](std::chrono::milliseconds) {});
   try {
-    builder.build(project(), QUrl::fromLocalFile(image));
+    builder.build(builtProject, QUrl::fromLocalFile(image));
   } catch (const BuildError &error) {
     FAIL() << error.message().toStdString() << "\n" << log.join(u'\n').toStdString();
   }
@@ -195,16 +184,19 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
       ours.append(line);
   }
   EXPECT_EQ(ours, expected) << fullLog;
+  EXPECT_EQ(log.last(), "✅ Done: " + image);
   EXPECT_TRUE(device.startsWith(QLatin1String("/dev/disk"))) << fullLog;
   EXPECT_FALSE(QFile::exists(buildDir));
 
   // 7-Zip: the image tests clean and holds every item under the volume name.
-  const Output tested = run("7zz", {"t", image});
-  EXPECT_EQ(tested.exitCode, 0) << tested.text.toStdString();
-  EXPECT_TRUE(tested.text.contains("Everything is Ok")) << tested.text.toStdString();
-  EXPECT_FALSE(tested.text.contains("WARNING", Qt::CaseInsensitive)) << tested.text.toStdString();
+  const ToolRun tested = runProgram("7zz", {"t", image});
+  const QString testedText = tested.out + tested.err;
+  EXPECT_EQ(tested.exitCode, 0) << testedText.toStdString();
+  EXPECT_TRUE(testedText.contains("Everything is Ok")) << testedText.toStdString();
+  EXPECT_FALSE(testedText.contains("WARNING", Qt::CaseInsensitive)) << testedText.toStdString();
   const QString files = path("files");
-  ASSERT_EQ(run("7zz", {"x", "-y", "-o" + files, image}).exitCode, 0);
+  const ToolRun unpack = runProgram("7zz", {"x", "-y", "-o" + files, image});
+  ASSERT_EQ(unpack.exitCode, 0) << unpack.out.toStdString();
   const QString volume = files + "/Velmora Demo";
   QStringList tree;
   QDirIterator it(volume, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -220,22 +212,28 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
                    "Demo.app/Contents/MacOS/Demo", "Demo.app/Contents/Resources", "Read Me.txt"}));
   EXPECT_EQ(readFile(volume + "/Read Me.txt"), "Drag the app onto Applications.\n");
   EXPECT_EQ(readFile(volume + "/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
+  EXPECT_EQ(readFile(volume + "/Demo.app/Contents/Info.plist"),
+            "<plist version=\"1.0\"><dict/></plist>\n");
+  EXPECT_TRUE(QFileInfo(volume + "/Applications").isSymLink());
+  EXPECT_EQ(QDir(volume + "/.background").entryList(QDir::Files).join(' ').toStdString(),
+            "background.tiff overlay-0.png");
 
   // sleuthkit on the raw volume: its name, the link's target, the program's mode.
   const QString raw = path("volume.raw");
-  ASSERT_EQ(run("dmg2img", {image, raw}).exitCode, 0);
-  EXPECT_TRUE(run("fsstat", {raw}).text.contains("Volume Name: Velmora Demo"));
-  const QString listing = run("fls", {"-r", "-p", raw}).text;
+  ASSERT_EQ(runProgram("dmg2img", {"-i", image, "-o", raw}).exitCode, 0);
+  EXPECT_TRUE(runProgram("fsstat", {raw}).out.contains("Volume Name: Velmora Demo"));
+  const QString listing = runProgram("fls", {"-r", "-p", raw}).out;
   auto inode = [&listing](const QString &name) {
     return QRegularExpression("(\\d+):\\t" + QRegularExpression::escape(name) + "\\n")
         .match(listing)
         .captured(1);
   };
   ASSERT_FALSE(inode("Applications").isEmpty()) << listing.toStdString();
-  EXPECT_TRUE(
-      run("istat", {raw, inode("Applications")}).text.contains("Symbolic link to:\t/Applications"));
-  EXPECT_TRUE(run("istat", {raw, inode("Demo.app/Contents/MacOS/Demo")})
-                  .text.contains("Mode:\trrwxr-xr-x"));
+  EXPECT_TRUE(runProgram("istat", {raw, inode("Applications")})
+                  .out.contains("Symbolic link to:\t/Applications"));
+  EXPECT_EQ(runProgram("icat", {"-f", "hfs", raw, inode("Applications")}).out, "/Applications");
+  EXPECT_TRUE(runProgram("istat", {raw, inode("Demo.app/Contents/MacOS/Demo")})
+                  .out.contains("Mode:\trrwxr-xr-x"));
   EXPECT_TRUE(inode("Hidden.txt").isEmpty());
 
   // The root folder's custom-icon flag, read from the catalog that icat extracts: the folder
@@ -255,8 +253,10 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   EXPECT_EQ(quint8(catalog[record + 56]) & 0x04, 0x04);
 
   // The two-resolution background.
-  const QString tiff = run("tiffinfo", {volume + "/.background/background.tiff"}).text;
+  const QString tiff = runProgram("tiffinfo", {volume + "/.background/background.tiff"}).out;
   EXPECT_EQ(tiff.count("TIFF Directory"), 2) << tiff.toStdString();
+  EXPECT_EQ(tiff.count("=== TIFF directory"), 2) << tiff.toStdString();
+  EXPECT_EQ(builtProject.contentSize().toSize(), QSize(640, 372));
   const QRegularExpression sizes("Image Width: (\\d+) Image Length: (\\d+)");
   const QRegularExpression dpi("Resolution: (\\d+), (\\d+) pixels/inch");
   QStringList found;
@@ -282,8 +282,10 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   }
   EXPECT_EQ(types, QStringList({"icp4", "ic11", "icp5", "ic12", "ic07", "ic13", "ic08", "ic14",
                                 "ic09", "ic10"}));
-  EXPECT_TRUE(run("icns2png", {"-l", volume + "/.VolumeIcon.icns"})
-                  .text.contains("'ic08' 256x256 32-bit icon"));
+  const ToolRun icnsList = runProgram("icns2png", {"-l", volume + "/.VolumeIcon.icns"});
+  EXPECT_EQ(icnsList.exitCode, 0) << icnsList.err.toStdString();
+  EXPECT_TRUE(icnsList.out.contains("'ic08' 256x256 32-bit icon"));
+  EXPECT_EQ(diskimage::icns::read(bytesOf(icns)).size(), 10u);
 
   // .DS_Store: the window and icon view records, decoded by plistutil, and one position per
   // visible item.
@@ -297,7 +299,7 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   };
   auto plist = [&](const char *code) {
     writeFile(path(code), blob(".", code));
-    return run("plistutil", {"-i", path(code), "-o", "-"}).text;
+    return runProgram("plistutil", {"-i", path(code), "-o", "-"}).out;
   };
   EXPECT_TRUE(plist("bwsp").contains("<key>WindowBounds</key>\n\t<string>{{100, 420}, {640, "
                                      "400}}</string>"));
@@ -315,5 +317,13 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
     EXPECT_EQ(readBe32(location, 4), y) << name.toStdString();
   }
   EXPECT_TRUE(blob("Hidden.txt", "Iloc").isEmpty());
+  // Our own reader finds the same positions, whole.
+  std::map<std::string, diskimage::binary::Bytes> byKey;
+  for (const auto &r : diskimage::dsstore::read(bytesOf(store)))
+    byKey[std::string(r.name.begin(), r.name.end()) + "/" + r.code] = r.bytes;
+  for (const auto &[name, x, y] : positions)
+    EXPECT_EQ(byKey[name.toStdString() + "/Iloc"],
+              diskimage::dsstore::iconLocation(std::int32_t(x), std::int32_t(y)))
+        << name.toStdString();
   EXPECT_FALSE(store.contains("pBBk"));
 }
