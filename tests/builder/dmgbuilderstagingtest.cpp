@@ -79,6 +79,8 @@ struct RejectCase {
   QString message;
 };
 
+void PrintTo(const RejectCase &c, std::ostream *out) { *out << c.name; }
+
 class DMGBuilderRejectTest : public BuilderTestBase,
                              public ::testing::WithParamInterface<RejectCase> {};
 

@@ -109,6 +109,8 @@ struct FailureCase {
   int detaches;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
+
 class DMGBuilderFailureTest : public BuilderTestBase,
                               public ::testing::WithParamInterface<FailureCase> {};
 
@@ -247,6 +249,8 @@ struct SizeCase {
   QString manualLine;
 };
 
+void PrintTo(const SizeCase &c, std::ostream *out) { *out << c.name; }
+
 class DMGBuilderSizeTest : public BuilderTestBase,
                            public ::testing::WithParamInterface<SizeCase> {};
 
@@ -286,10 +290,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ConvertCase {
+  const char *name;
   DMGFormat format;
   ImageEncryption encryption;
   QString arguments;
 };
+
+void PrintTo(const ConvertCase &c, std::ostream *out) { *out << c.name; }
 
 class DMGBuilderConvertTest : public BuilderTestBase,
                               public ::testing::WithParamInterface<ConvertCase> {};
@@ -323,20 +330,21 @@ TEST_P(DMGBuilderConvertTest, ConvertsWithTheFormatsArguments) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DMGBuilderConvertTest,
     ::testing::Values(
-        ConvertCase{DMGFormat::compressed, ImageEncryption::none,
+        ConvertCase{"UDZO", DMGFormat::compressed, ImageEncryption::none,
                     "hdiutil convert @IMAGE@ -format UDZO -o @OUT@ -imagekey zlib-level=9"},
-        ConvertCase{DMGFormat::compressedLZFSE, ImageEncryption::none,
+        ConvertCase{"ULFO", DMGFormat::compressedLZFSE, ImageEncryption::none,
                     "hdiutil convert @IMAGE@ -format ULFO -o @OUT@"},
-        ConvertCase{DMGFormat::readOnly, ImageEncryption::none,
+        ConvertCase{"UDRO", DMGFormat::readOnly, ImageEncryption::none,
                     "hdiutil convert @IMAGE@ -format UDRO -o @OUT@"},
-        ConvertCase{DMGFormat::readWrite, ImageEncryption::none,
+        ConvertCase{"UDRW", DMGFormat::readWrite, ImageEncryption::none,
                     "hdiutil convert @IMAGE@ -format UDRW -o @OUT@"},
-        ConvertCase{DMGFormat::compressed, ImageEncryption::aes256,
+        ConvertCase{"UDZOWithAES256", DMGFormat::compressed, ImageEncryption::aes256,
                     "hdiutil convert @IMAGE@ -format UDZO -o @OUT@ -imagekey zlib-level=9 "
                     "-encryption AES-256 -stdinpass"},
-        ConvertCase{DMGFormat::readOnly, ImageEncryption::aes128,
+        ConvertCase{"UDROWithAES128", DMGFormat::readOnly, ImageEncryption::aes128,
                     "hdiutil convert @IMAGE@ -format UDRO -o @OUT@ -encryption AES-128 "
-                    "-stdinpass"}));
+                    "-stdinpass"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DMGBuilderTest, EmptyPasswordFailsAfterDetachWithTheOutputRemoved) {
   QFile old(outputPath());
@@ -365,10 +373,13 @@ TEST_F(DMGBuilderTest, FailedInternetEnableIsOnlyLogged) {
 }
 
 struct SigningCase {
+  const char *name;
   SigningMode mode;
   QStringList tools;
   QStringList lines;
 };
+
+void PrintTo(const SigningCase &c, std::ostream *out) { *out << c.name; }
 
 class DMGBuilderSigningTest : public BuilderTestBase,
                               public ::testing::WithParamInterface<SigningCase> {};
@@ -399,18 +410,19 @@ TEST_P(DMGBuilderSigningTest, RunsTheSigningTools) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DMGBuilderSigningTest,
-    ::testing::Values(SigningCase{SigningMode::none, {}, {"✅ Done: @OUT@"}},
-                      SigningCase{SigningMode::sign,
+    ::testing::Values(SigningCase{"None", SigningMode::none, {}, {"✅ Done: @OUT@"}},
+                      SigningCase{"Sign", SigningMode::sign,
                                   {"codesign --sign    --force --timestamp @OUT@"},
                                   {"Code signing with “  ”…", "✅ Done: @OUT@"}},
                       SigningCase{
-                          SigningMode::signAndNotarize,
+                          "SignAndNotarize", SigningMode::signAndNotarize,
                           {"codesign --sign    --force --timestamp @OUT@",
                            "xcrun notarytool submit @OUT@ --keychain-profile ci profile --wait",
                            "xcrun stapler staple @OUT@"},
                           {"Code signing with “  ”…",
                            "Submitting to Apple notary service (this can take a few minutes)…",
-                           "Stapling notarization ticket…", "✅ Done: @OUT@"}}));
+                           "Stapling notarization ticket…", "✅ Done: @OUT@"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DMGBuilderTest, FailedFinderLayoutOnlyWarns) {
   mTools.answer(

@@ -9,6 +9,8 @@ struct AttachCase {
   QString mountPoint;
 };
 
+void PrintTo(const AttachCase &c, std::ostream *out) { *out << c.name; }
+
 class AttachParserTest : public ::testing::TestWithParam<AttachCase> {};
 
 const QString kVolumes = QStringLiteral("/run/user/1000/velmora/Volumes/");
