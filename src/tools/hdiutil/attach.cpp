@@ -22,7 +22,9 @@ void printAttached(const mount::DeviceRecord &record) {
   std::printf("%-20s\t%-32s\t%s\n", record.device.c_str(), "Apple_HFS", record.mountPoint.c_str());
 }
 
-int run(const std::vector<std::string> &args) {
+} // namespace
+
+int attach(const std::vector<std::string> &args) {
   const tools::ParsedArgs parsed = tools::parseArgs(args, {{"-readwrite", false},
                                                            {"-readonly", false},
                                                            {"-noverify", false},
@@ -86,16 +88,6 @@ int run(const std::vector<std::string> &args) {
   if (!parsed.has("-quiet"))
     printAttached(record);
   return 0;
-}
-
-} // namespace
-
-int attach(const std::vector<std::string> &args) {
-  try {
-    return run(args);
-  } catch (const std::exception &error) {
-    return tools::reportFailure("hdiutil", "attach", error.what());
-  }
 }
 
 } // namespace hdiutil

@@ -22,7 +22,9 @@ int parseImageKey(const std::string &key) {
   throw Error("unsupported -imagekey " + key);
 }
 
-int run(const std::vector<std::string> &args) {
+} // namespace
+
+int convert(const std::vector<std::string> &args) {
   const tools::ParsedArgs parsed = tools::parseArgs(args, {{"-format", true},
                                                            {"-o", true},
                                                            {"-imagekey", true},
@@ -70,16 +72,6 @@ int run(const std::vector<std::string> &args) {
   if (!parsed.has("-quiet"))
     std::printf("created: %s\n", out.c_str());
   return 0;
-}
-
-} // namespace
-
-int convert(const std::vector<std::string> &args) {
-  try {
-    return run(args);
-  } catch (const std::exception &error) {
-    return tools::reportFailure("hdiutil", "convert", error.what());
-  }
 }
 
 } // namespace hdiutil

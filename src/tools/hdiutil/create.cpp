@@ -90,7 +90,9 @@ uint64_t contentBytes(const diskimage::hfsplus::SourceEntry &e) {
   return total;
 }
 
-int run(const std::vector<std::string> &args) {
+} // namespace
+
+int create(const std::vector<std::string> &args) {
   const tools::ParsedArgs parsed = tools::parseArgs(args, {{"-srcfolder", true},
                                                            {"-volname", true},
                                                            {"-fs", true},
@@ -137,16 +139,6 @@ int run(const std::vector<std::string> &args) {
   if (!parsed.has("-quiet"))
     std::printf("created: %s\n", out.c_str());
   return 0;
-}
-
-} // namespace
-
-int create(const std::vector<std::string> &args) {
-  try {
-    return run(args);
-  } catch (const std::exception &error) {
-    return tools::reportFailure("hdiutil", "create", error.what());
-  }
 }
 
 } // namespace hdiutil

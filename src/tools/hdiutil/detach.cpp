@@ -37,7 +37,9 @@ void writeBack(const mount::DeviceRecord &record) {
   file.commit();
 }
 
-int run(const std::vector<std::string> &args) {
+} // namespace
+
+int detach(const std::vector<std::string> &args) {
   const tools::ParsedArgs parsed = tools::parseArgs(args, {{"-force", false}, {"-quiet", false}});
   if (parsed.positional.size() != 1)
     throw tools::UsageError(parsed.positional.empty() ? "no device given"
@@ -62,16 +64,6 @@ int run(const std::vector<std::string> &args) {
   if (!parsed.has("-quiet"))
     std::printf("\"%s\" ejected.\n", record->device.substr(5).c_str());
   return 0;
-}
-
-} // namespace
-
-int detach(const std::vector<std::string> &args) {
-  try {
-    return run(args);
-  } catch (const std::exception &error) {
-    return tools::reportFailure("hdiutil", "detach", error.what());
-  }
 }
 
 } // namespace hdiutil

@@ -7,11 +7,9 @@
 
 namespace hdiutil {
 
-namespace {
-
 // The flag asked browsers of old systems to unpack a downloaded image; current macOS ignores
 // it. The image is checked and left unchanged.
-int run(const std::vector<std::string> &args) {
+int internetEnable(const std::vector<std::string> &args) {
   const tools::ParsedArgs parsed =
       tools::parseArgs(args, {{"-yes", false}, {"-no", false}, {"-query", false}});
   if (parsed.positional.size() != 1)
@@ -29,16 +27,6 @@ int run(const std::vector<std::string> &args) {
     std::printf("hdiutil: internet-enable: %s succeeded\n",
                 parsed.has("-yes") ? "enable" : "disable");
   return 0;
-}
-
-} // namespace
-
-int internetEnable(const std::vector<std::string> &args) {
-  try {
-    return run(args);
-  } catch (const std::exception &error) {
-    return tools::reportFailure("hdiutil", "internet-enable", error.what());
-  }
 }
 
 } // namespace hdiutil

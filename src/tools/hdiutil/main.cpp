@@ -2,8 +2,11 @@
 // converts UDIF images holding an HFS+ volume.
 #include "verbs.h"
 
+#include "common/cli.h"
+
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -21,15 +24,26 @@ int main(int argc, char **argv) {
     return 1;
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
+  // "eject" is another name of detach and fails as detach.
   const struct {
     const char *name;
+    const char *failsAs;
     int (*run)(const std::vector<std::string> &);
-  } verbs[] = {{"create", hdiutil::create},   {"attach", hdiutil::attach},
-               {"detach", hdiutil::detach},   {"eject", hdiutil::detach},
-               {"convert", hdiutil::convert}, {"internet-enable", hdiutil::internetEnable}};
-  for (const auto &verb : verbs)
-    if (std::strcmp(argv[1], verb.name) == 0)
+  } verbs[] = {{"create", "create", hdiutil::create},
+               {"attach", "attach", hdiutil::attach},
+               {"detach", "detach", hdiutil::detach},
+               {"eject", "detach", hdiutil::detach},
+               {"convert", "convert", hdiutil::convert},
+               {"internet-enable", "internet-enable", hdiutil::internetEnable}};
+  for (const auto &verb : verbs) {
+    if (std::strcmp(argv[1], verb.name) != 0)
+      continue;
+    try {
       return verb.run(args);
+    } catch (const std::exception &error) {
+      return tools::reportFailure("hdiutil", verb.failsAs, error.what());
+    }
+  }
   std::fprintf(stderr, "hdiutil: unknown verb \"%s\"\n", argv[1]);
   usage();
   return 1;

@@ -4,7 +4,7 @@
 #include <vector>
 
 // The verbs of the hdiutil stand-in. Each takes the arguments after the verb and returns the
-// exit status; failures are reported as "hdiutil: <verb> failed - <reason>".
+// exit status; a failure is thrown, and main reports it as "hdiutil: <verb> failed - <reason>".
 namespace hdiutil {
 
 int create(const std::vector<std::string> &args);
