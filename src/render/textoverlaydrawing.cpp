@@ -4,6 +4,8 @@
 #include "renderlimits.h"
 #include "textshadow.h"
 
+#include "model/options.h"
+
 #include <QFontDatabase>
 #include <QHash>
 #include <QMutex>
@@ -51,20 +53,6 @@ QFont renderFont(const QString &name, double pixelSize, const QPaintDevice *devi
   // The same layout at every resolution: a 2x picture is the 1x picture scaled.
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
-}
-
-Qt::Alignment alignment(TextHorizontalAlignment value) {
-  switch (value) {
-  case TextHorizontalAlignment::left:
-    return Qt::AlignLeft;
-  case TextHorizontalAlignment::center:
-    return Qt::AlignHCenter;
-  case TextHorizontalAlignment::right:
-    return Qt::AlignRight;
-  case TextHorizontalAlignment::justified:
-    return Qt::AlignJustify;
-  }
-  return Qt::AlignLeft;
 }
 
 // Lays the text out in lines of width lineWidth from y = 0 down; returns the total height.
@@ -138,7 +126,7 @@ void TextOverlayDrawing::draw(QPainter &painter, const DMGTextOverlay &overlay, 
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\n'), QChar::LineSeparator);
   QTextLayout layout(text, renderFont(overlay.fontName, size, painter.device()), painter.device());
-  QTextOption option(alignment(overlay.horizontalAlignment));
+  QTextOption option(textAlignment(overlay.horizontalAlignment));
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setUseDesignMetrics(true);
   layout.setTextOption(option);

@@ -4,38 +4,39 @@
 
 namespace diskimage::dsstore {
 
-Record Record::boolean(std::u16string name, std::string code, bool v) {
+namespace {
+
+// A record of the given type for the entry name under code; its value is still to be set.
+Record keyed(std::u16string name, std::string code, Record::Type type) {
   Record r;
   r.name = std::move(name);
   r.code = std::move(code);
-  r.type = Type::Bool;
+  r.type = type;
+  return r;
+}
+
+} // namespace
+
+Record Record::boolean(std::u16string name, std::string code, bool v) {
+  Record r = keyed(std::move(name), std::move(code), Type::Bool);
   r.number = v ? 1 : 0;
   return r;
 }
 
 Record Record::longValue(std::u16string name, std::string code, std::uint32_t v) {
-  Record r;
-  r.name = std::move(name);
-  r.code = std::move(code);
-  r.type = Type::Long;
+  Record r = keyed(std::move(name), std::move(code), Type::Long);
   r.number = v;
   return r;
 }
 
 Record Record::blob(std::u16string name, std::string code, binary::Bytes bytes) {
-  Record r;
-  r.name = std::move(name);
-  r.code = std::move(code);
-  r.type = Type::Blob;
+  Record r = keyed(std::move(name), std::move(code), Type::Blob);
   r.bytes = std::move(bytes);
   return r;
 }
 
 Record Record::typeCode(std::u16string name, std::string code, std::string fourCC) {
-  Record r;
-  r.name = std::move(name);
-  r.code = std::move(code);
-  r.type = Type::Type;
+  Record r = keyed(std::move(name), std::move(code), Type::Type);
   r.fourCC = std::move(fourCC);
   return r;
 }
