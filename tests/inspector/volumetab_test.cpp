@@ -171,6 +171,17 @@ TEST_F(VolumeTabTest, PasswordIsMaskedAndKeptWhileEncryptionIsOff) {
   EXPECT_EQ(state.project().encryption, ImageEncryption::aes128);
   EXPECT_EQ(password->text(), "hunter2");
   EXPECT_TRUE(password->isEnabled());
+
+  // Saving keeps the password out of the project file.
+  const QString saved = dir.filePath("project.velmora");
+  ui.fileAnswers << saved;
+  state.saveAs();
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_TRUE(bytes.contains("\"encryptionPassword\": \"\""));
+  EXPECT_FALSE(bytes.contains("hunter2"));
+  EXPECT_EQ(state.project().encryptionPassword, "hunter2");
 }
 
 TEST_F(VolumeTabTest, PickersListEveryCaseInOrder) {
