@@ -20,6 +20,7 @@ void AppMenu::showAbout() {
     gAboutPanel = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Velmora"),
                                   QStringLiteral("Velmora"), QMessageBox::Ok);
     gAboutPanel->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(gAboutPanel, &QDialog::finished, gAboutPanel, &QObject::deleteLater);
     gAboutPanel->setWindowModality(Qt::NonModal);
     gAboutPanel->setInformativeText(
         L10n::t("about.version").replace("%@", Updater::currentVersion()) + QStringLiteral("\n\n") +

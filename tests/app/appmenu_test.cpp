@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -148,7 +149,9 @@ TEST_F(AppMenuTest, AboutPanelAndWebsite) {
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->text(), "Velmora");
   EXPECT_TRUE(panel->informativeText().contains("1.0.27"));
-  panel->close();
+  item("menu.about")->trigger(); // the same panel comes to the front
+  EXPECT_EQ(AppMenu::aboutPanel(), panel);
+  panel->button(QMessageBox::Ok)->click();
   EXPECT_TRUE(processUntil([] { return !AppMenu::aboutPanel(); }));
 
   UrlRecorder urls;
