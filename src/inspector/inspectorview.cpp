@@ -1,7 +1,7 @@
 #include "inspectorview.h"
 
+#include "arrangetab.h"
 #include "fileinfotab.h"
-#include "formrows.h"
 #include "formview.h"
 #include "iconlabelstab.h"
 #include "l10n/languagemanager.h"
@@ -84,8 +84,7 @@ FormView *InspectorView::makeForm(InspectorTabs::Index tab) {
     FileInfoTab::build(*form);
     break;
   case InspectorTabs::arrange:
-    // The arrange tab's form comes later; until then it shows its title.
-    form->addRow(FormRows::section(InspectorTabs::tabs().at(tab).title, {}));
+    ArrangeTab::build(*form);
     break;
   case InspectorTabs::text:
     IconLabelsTab::build(*form);

@@ -13,8 +13,12 @@ using Field = AppState::Field;
 
 namespace {
 
+// The first label with a text (a picture's label has none).
 QString firstLabel(const FormView *form) {
-  return form->findChild<QLabel *>()->text();
+  for (const QLabel *label : form->findChildren<QLabel *>())
+    if (!label->text().isEmpty())
+      return label->text();
+  return {};
 }
 
 std::vector<bool> selectedButtons(const InspectorView &view) {
@@ -54,7 +58,7 @@ TEST_F(InspectorTest, TheEditorStatesTabChoosesTheForm) {
   const Case cases[] = {
       {1, InspectorTabs::volume, "VOLUME NAME", {false, true, false, false, false}},
       {2, InspectorTabs::fileInfo, "DISK IMAGE", {false, false, true, false, false}},
-      {3, InspectorTabs::arrange, "ARRANGE", {false, false, false, true, false}},
+      {3, InspectorTabs::arrange, "No item selected", {false, false, false, true, false}},
       {4, InspectorTabs::text, "ICON LABELS", {false, false, false, false, true}},
       {5, InspectorTabs::text, "ICON LABELS", {false, false, false, false, false}},
       {-1, InspectorTabs::text, "ICON LABELS", {false, false, false, false, false}},
