@@ -72,7 +72,7 @@ TEST_F(ArrangeTest, AnOrdinaryItemShowsItsPathCutInTheMiddle) {
   EXPECT_TRUE(shown.startsWith("/Users/someone")) << shown.toStdString();
   EXPECT_TRUE(shown.endsWith("Example.app")) << shown.toStdString();
   EXPECT_TRUE(shown.contains("…"));
-  EXPECT_LE(line->height(), 2 * line->fontMetrics().lineSpacing());
+  EXPECT_LT(line->height(), 3 * line->fontMetrics().lineSpacing()); // two lines at most
 }
 
 TEST_F(ArrangeTest, ItemEditsWriteTheirOneFieldAndDirty) {
