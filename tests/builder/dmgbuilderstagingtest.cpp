@@ -79,7 +79,9 @@ struct RejectCase {
   QString message;
 };
 
-void PrintTo(const RejectCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const RejectCase &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class DMGBuilderRejectTest : public BuilderTestBase,
                              public ::testing::WithParamInterface<RejectCase> {};

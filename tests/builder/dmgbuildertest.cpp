@@ -109,7 +109,9 @@ struct FailureCase {
   int detaches;
 };
 
-void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const FailureCase &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class DMGBuilderFailureTest : public BuilderTestBase,
                               public ::testing::WithParamInterface<FailureCase> {};
@@ -249,7 +251,9 @@ struct SizeCase {
   QString manualLine;
 };
 
-void PrintTo(const SizeCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const SizeCase &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class DMGBuilderSizeTest : public BuilderTestBase,
                            public ::testing::WithParamInterface<SizeCase> {};
@@ -296,7 +300,9 @@ struct ConvertCase {
   QString arguments;
 };
 
-void PrintTo(const ConvertCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ConvertCase &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class DMGBuilderConvertTest : public BuilderTestBase,
                               public ::testing::WithParamInterface<ConvertCase> {};
@@ -379,7 +385,9 @@ struct SigningCase {
   QStringList lines;
 };
 
-void PrintTo(const SigningCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const SigningCase &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class DMGBuilderSigningTest : public BuilderTestBase,
                               public ::testing::WithParamInterface<SigningCase> {};
@@ -411,11 +419,13 @@ TEST_P(DMGBuilderSigningTest, RunsTheSigningTools) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DMGBuilderSigningTest,
     ::testing::Values(SigningCase{"None", SigningMode::none, {}, {"✅ Done: @OUT@"}},
-                      SigningCase{"Sign", SigningMode::sign,
+                      SigningCase{"Sign",
+                                  SigningMode::sign,
                                   {"codesign --sign    --force --timestamp @OUT@"},
                                   {"Code signing with “  ”…", "✅ Done: @OUT@"}},
                       SigningCase{
-                          "SignAndNotarize", SigningMode::signAndNotarize,
+                          "SignAndNotarize",
+                          SigningMode::signAndNotarize,
                           {"codesign --sign    --force --timestamp @OUT@",
                            "xcrun notarytool submit @OUT@ --keychain-profile ci profile --wait",
                            "xcrun stapler staple @OUT@"},

@@ -9,7 +9,9 @@ struct AttachCase {
   QString mountPoint;
 };
 
-void PrintTo(const AttachCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const AttachCase &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class AttachParserTest : public ::testing::TestWithParam<AttachCase> {};
 
