@@ -9,7 +9,7 @@
 #include <vector>
 
 // The parts of a UDIF file after its data fork: the property list with the block table of the
-// one bare volume partition, and the 'koly' trailer. Mirrored by parseTrailer().
+// one bare volume partition, and the 'koly' trailer. ImageReader reads them back.
 namespace diskimage::udif {
 
 struct ImageLayout {
