@@ -3,6 +3,7 @@
 #include "render/overlayimagecache.h"
 #include "render/picturefile.h"
 #include "support/testenv.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +30,8 @@ QString fallbackFolder() {
   return QDir::tempPath() + QStringLiteral("/velmora-%1").arg(getuid());
 }
 
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void expectArrowPicture(const QString &path) {
-  const QByteArray bytes = readAll(path);
+  const QByteArray bytes = readFile(path);
   const QImage image = QImage::fromData(bytes, "png");
   ASSERT_FALSE(image.isNull()) << path.toStdString();
   EXPECT_EQ(image.size(), QSize(440, 172));
@@ -90,9 +86,9 @@ TEST(BuiltInArrowLibrary, WritesEachDrawnArrowOnceAndReusesTheFile) {
   QImage other(10, 10, QImage::Format_ARGB32);
   other.fill(Qt::red);
   ASSERT_TRUE(other.save(bold, "png"));
-  const QByteArray replaced = readAll(bold);
+  const QByteArray replaced = readFile(bold);
   EXPECT_EQ(BuiltInArrowLibrary::filePath("arrow_blue_bold"), bold);
-  EXPECT_EQ(readAll(bold), replaced);
+  EXPECT_EQ(readFile(bold), replaced);
 }
 
 TEST(BuiltInArrowLibrary, FallsBackToAPrivateTemporaryFolder) {

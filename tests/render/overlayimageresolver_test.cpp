@@ -5,6 +5,7 @@
 #include "render/overlayimageresolver.h"
 #include "render/picturefile.h"
 #include "support/testenv.h"
+#include "support/testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,12 +34,6 @@ QByteArray pngOf(const QImage &image) {
 QByteArray withoutDensity(const QByteArray &png) {
   const qsizetype at = png.indexOf("pHYs");
   return at < 0 ? png : png.left(at - 4) + png.mid(at + 4 + 9 + 4);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
 }
 
 QImage picture(int width, int height, double dpi) {

@@ -2,6 +2,7 @@
 // not write: 7-Zip for the images, openssl and vfdecrypt (dmg2img) for the encryption.
 #include "support/encryptionkeys.h"
 #include "support/testenv.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,17 +37,6 @@ Result run(const QString &program, const QStringList &args, const QByteArray &in
 
 Result hdiutil(const QStringList &args, const QByteArray &input = {}) {
   return run(TestEnv::toolsDir() + "/hdiutil", args, input);
-}
-
-QByteArray fileBytes(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
 }
 
 // The expanded volume of an image, as 7-Zip reads it.
@@ -113,13 +103,13 @@ protected:
     const QString device = QString(fields[0]).trimmed();
     const QString mount = QString(fields[2]).trimmed();
     const QString stage = path("stage");
-    EXPECT_EQ(fileBytes(mount + "/App.bin"), fileBytes(stage + "/App.bin"));
-    EXPECT_EQ(fileBytes(mount + "/Docs/ReadMe.txt"), fileBytes(stage + "/Docs/ReadMe.txt"));
+    EXPECT_EQ(readFile(mount + "/App.bin"), readFile(stage + "/App.bin"));
+    EXPECT_EQ(readFile(mount + "/Docs/ReadMe.txt"), readFile(stage + "/Docs/ReadMe.txt"));
     // The volume stores names decomposed, so look the file up by its composed form.
     const QStringList deeper = QDir(mount + "/Docs/deeper").entryList(QDir::Files);
     ASSERT_EQ(deeper.size(), 1);
     EXPECT_EQ(deeper[0].normalized(QString::NormalizationForm_C), "Café.txt");
-    EXPECT_EQ(fileBytes(mount + "/Docs/deeper/" + deeper[0]), "accents\n");
+    EXPECT_EQ(readFile(mount + "/Docs/deeper/" + deeper[0]), "accents\n");
     EXPECT_EQ(QFile::symLinkTarget(mount + "/Applications"), "/Applications");
     const Result d = hdiutil({"detach", device});
     EXPECT_EQ(d.exitCode, 0) << d.err.toStdString();
@@ -154,7 +144,7 @@ TEST_F(UlfoAndEncryptedImages, Aes128ImageDecryptsWithVfdecryptAndTheRawKey) {
               {"-imagekey", "zlib-level=9", "-encryption", "AES-128", "-stdinpass"}, passphrase);
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_FALSE(r.out.contains(passphrase) || r.err.contains(passphrase));
-  const QByteArray image = fileBytes(path("aes128.dmg"));
+  const QByteArray image = readFile(path("aes128.dmg"));
   ASSERT_TRUE(image.startsWith("encrcdsa"));
   EXPECT_FALSE(image.contains(passphrase));
 
@@ -186,9 +176,9 @@ TEST_F(UlfoAndEncryptedImages, EncryptedImagesAttachWithTheirPassphraseOnly) {
     EXPECT_EQ(bare.exitCode, 1);
     EXPECT_TRUE(bare.err.contains("-stdinpass")) << bare.err.toStdString();
     // Only the header is looked at; the image stays as it was.
-    const QByteArray before = fileBytes(path(name));
+    const QByteArray before = readFile(path(name));
     EXPECT_EQ(hdiutil({"internet-enable", "-yes", path(name)}).exitCode, 0);
-    EXPECT_TRUE(fileBytes(path(name)) == before);
+    EXPECT_TRUE(readFile(path(name)) == before);
   }
 }
 
@@ -218,10 +208,10 @@ TEST_F(UlfoAndEncryptedImages, EncryptionNeedsAPassphraseOnStandardInput) {
 
 TEST_F(UlfoAndEncryptedImages, EncryptedReadWriteImageAttachesReadOnly) {
   ASSERT_EQ(convert("UDRW", "rw.dmg", {"-encryption", "AES-128", "-stdinpass"}, "rw").exitCode, 0);
-  const QByteArray before = fileBytes(path("rw.dmg"));
+  const QByteArray before = readFile(path("rw.dmg"));
   const Result r = hdiutil({"attach", path("rw.dmg"), "-readwrite", "-stdinpass"}, "rw");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("encrypted images attach read-only")) << r.err.toStdString();
   expectAttachedContents(path("rw.dmg"), {"-stdinpass"}, "rw");
-  EXPECT_TRUE(fileBytes(path("rw.dmg")) == before);
+  EXPECT_TRUE(readFile(path("rw.dmg")) == before);
 }
