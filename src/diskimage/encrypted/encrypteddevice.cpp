@@ -11,11 +11,23 @@ namespace {
 constexpr size_t kHeaderReadSize = 64 * 1024;
 constexpr size_t kSliceBytes = 1 << 20; // encrypted or decrypted per container access
 
-// Blocks of one container access: those `length` more bytes from `skip` into a block need, at
-// most a slice (and at least one block).
-size_t sliceBlocks(uint32_t blockSize, size_t skip, size_t length) {
-  const size_t needed = (skip + length + blockSize - 1) / blockSize;
-  return std::min(needed, std::max<size_t>(1, kSliceBytes / blockSize));
+// One container access: the blocks from `first` that the next `length` bytes at `pos` need, at
+// most a slice (and at least one block), and how many of those bytes they hold.
+struct Slice {
+  uint64_t first;
+  size_t skip; // bytes of the first block before pos
+  size_t blocks;
+  size_t bytes;
+};
+
+Slice sliceAt(uint32_t blockSize, uint64_t pos, size_t length) {
+  Slice slice;
+  slice.first = pos / blockSize;
+  slice.skip = size_t(pos % blockSize);
+  const size_t needed = (slice.skip + length + blockSize - 1) / blockSize;
+  slice.blocks = std::min(needed, std::max<size_t>(1, kSliceBytes / blockSize));
+  slice.bytes = std::min(slice.blocks * blockSize - slice.skip, length);
+  return slice;
 }
 
 uint32_t blockNumber(uint64_t block) {
@@ -101,15 +113,11 @@ void EncryptedDevice::readAt(uint64_t offset, void *data, size_t length) const {
   std::vector<uint8_t> buffer;
   size_t done = 0;
   while (done < length) {
-    const uint64_t pos = offset + done;
-    const uint64_t first = pos / bs;
-    const size_t skip = size_t(pos % bs);
-    const size_t blocks = sliceBlocks(bs, skip, length - done);
+    const auto [first, skip, blocks, n] = sliceAt(bs, offset + done, length - done);
     buffer.resize(blocks * bs);
     mContainer.readAt(mHeader.payloadOffset + first * bs, buffer.data(), buffer.size());
     for (size_t k = 0; k < blocks; ++k)
       mCipher.decrypt(blockNumber(first + k), &buffer[k * bs], &buffer[k * bs]);
-    const size_t n = std::min(buffer.size() - skip, length - done);
     std::memcpy(out + done, buffer.data() + skip, n);
     done += n;
   }
@@ -127,11 +135,7 @@ void EncryptedDevice::writeAt(uint64_t offset, const void *data, size_t length) 
   std::vector<uint8_t> buffer;
   size_t done = 0;
   while (done < length) {
-    const uint64_t pos = offset + done;
-    const uint64_t first = pos / bs;
-    const size_t skip = size_t(pos % bs);
-    const size_t blocks = sliceBlocks(bs, skip, length - done);
-    const size_t n = std::min(blocks * bs - skip, length - done);
+    const auto [first, skip, blocks, n] = sliceAt(bs, offset + done, length - done);
     buffer.resize(blocks * bs);
     // Only the first and the last block of a slice can be partly covered.
     if (skip != 0)
