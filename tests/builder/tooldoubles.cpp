@@ -1,6 +1,7 @@
 #include "tooldoubles.h"
 
 #include "builder/hosttools.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,17 +35,6 @@ if [ -d "$a" ]; then
 fi
 exit 0
 )sh";
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly))
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
