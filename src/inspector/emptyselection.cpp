@@ -25,6 +25,7 @@ QWidget *EmptySelection::build() {
   hint->setAlignment(Qt::AlignHCenter);
   layout->addWidget(cube, 0, Qt::AlignHCenter);
   layout->addWidget(title, 0, Qt::AlignHCenter);
-  layout->addWidget(hint, 0, Qt::AlignHCenter);
+  // Across the column, so that its lines wrap and stay centred.
+  layout->addWidget(hint);
   return box;
 }

@@ -267,4 +267,28 @@ TEST_F(ArrangeTest, TheEmptyStateSitsFortyPointsBelowTheTopCentred) {
   const int middle = top.x() + cube->width() / 2;
   EXPECT_NEAR(middle, view->form()->width() / 2, 1);
   EXPECT_EQ(cube->pixmap().deviceIndependentSize().toSize(), QSize(30, 30));
+  // The hint's lines are shown whole, also when it wraps.
+  for (const int width : {400, 180}) {
+    view->resize(width, 1000);
+    settle();
+    for (QLabel *label : view->form()->findChildren<QLabel *>()) {
+      if (label->wordWrap() && label->isVisibleTo(view->form())) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << width;
+      }
+    }
+  }
+}
+
+TEST_F(ArrangeTest, ANameChangedElsewhereWhileShownMarksTheDocumentDirty) {
+  const QUuid id = applicationsLink().id;
+  state.selectItem(id);
+  settle();
+  setClean();
+  setProject([](DMGProject &p) { p.items[0].x += 10; });
+  settle();
+  EXPECT_FALSE(state.isDirty());
+  state.editProject([](DMGProject &p) { p.items[0].displayName = "Programme"; });
+  settle();
+  EXPECT_TRUE(state.isDirty());
+  EXPECT_EQ(named<QLineEdit>("Name")->text(), "Programme");
 }
