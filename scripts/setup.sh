@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   zlib1g-dev libssl-dev libicu-dev libtiff-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   7zip sleuthkit libfshfs-utils dmg2img libtiff-tools icnsutils libplist-utils openssl

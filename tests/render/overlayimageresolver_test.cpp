@@ -22,12 +22,16 @@
 
 namespace {
 
-QByteArray pngOf(const QImage &image) {
+QByteArray encoded(const QImage &image, const char *format) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "png");
+  image.save(&buffer, format);
   return bytes;
+}
+
+QByteArray pngOf(const QImage &image) {
+  return encoded(image, "png");
 }
 
 // The PNG without its pHYs chunk, as many tools write them.
@@ -64,6 +68,8 @@ TEST(OverlayImageLoading, PointSizeFollowsTheStoredResolution) {
       {"retina.png", pngOf(picture(800, 400, 144)), {400, 200}},
       {"plain.png", pngOf(picture(800, 400, 72)), {800, 400}},
       {"undeclared.png", withoutDensity(pngOf(picture(300, 100, 144))), {300, 100}},
+      // The picture panels offer TIFF too.
+      {"retina.tiff", encoded(picture(800, 400, 144), "tiff"), {400, 200}},
   };
   ASSERT_EQ(PictureFile::pngPixelsPerMetre(cases[2].bytes), std::nullopt);
   for (const auto &c : cases) {
