@@ -2,6 +2,7 @@
 
 #include "canvas/dropshadow.h"
 #include "theme/asseticon.h"
+#include "theme/colorblend.h"
 #include "theme/textstyles.h"
 #include "theme/thememanager.h"
 
@@ -26,11 +27,6 @@ constexpr qreal cornerRadius = 10;
 constexpr qreal barWidth = 3.5;
 constexpr int titleLines = 2;
 
-QColor withAlpha(QColor color, qreal alpha) {
-  color.setAlphaF(float(color.alphaF() * alpha));
-  return color;
-}
-
 QColor mix(const QColor &from, const QColor &to, qreal t) {
   const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
   // Premultiplied, so a clear colour fades in as its partner's hue.
@@ -45,6 +41,8 @@ QColor mix(const QColor &from, const QColor &to, qreal t) {
 }
 
 } // namespace
+
+using ColorBlend::withAlpha;
 
 ToolButton::ToolButton(ThemeManager &theme, const QString &title, QString asset, QString fallback,
                        QColor tint, QWidget *parent)

@@ -4,6 +4,7 @@
 #include "l10n/l10n.h"
 #include "painteffects.h"
 #include "theme/asseticon.h"
+#include "theme/colorblend.h"
 
 #include "theme/textstyles.h"
 
@@ -22,18 +23,10 @@ constexpr qreal verticalPadding = 8;
 constexpr qreal spacing = 4;
 constexpr qreal titleSize = 12;
 
-QColor withAlpha(QColor color, qreal alpha) {
-  color.setAlphaF(float(color.alphaF() * alpha));
-  return color;
-}
-
-QColor mix(const QColor &from, const QColor &to, qreal t) {
-  auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
-  return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                          lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
-
 } // namespace
+
+using ColorBlend::mix;
+using ColorBlend::withAlpha;
 
 BuildButton::BuildButton(QColor accent, QWidget *parent)
     : QAbstractButton(parent), mAccent(accent), mAnimation(new QVariantAnimation(this)) {

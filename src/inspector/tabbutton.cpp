@@ -2,6 +2,7 @@
 
 #include "painteffects.h"
 #include "theme/asseticon.h"
+#include "theme/colorblend.h"
 
 #include "theme/textstyles.h"
 
@@ -19,18 +20,10 @@ constexpr qreal horizontalPadding = 2;
 constexpr qreal spacing = 4;
 constexpr int textFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
-QColor withAlpha(QColor color, qreal alpha) {
-  color.setAlphaF(float(color.alphaF() * alpha));
-  return color;
-}
-
-QColor mix(const QColor &from, const QColor &to, qreal t) {
-  auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
-  return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                          lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
-
 } // namespace
+
+using ColorBlend::mix;
+using ColorBlend::withAlpha;
 
 TabButton::TabButton(TabInfo tab, QWidget *parent)
     : QAbstractButton(parent), mTab(std::move(tab)), mAnimation(new QVariantAnimation(this)) {
