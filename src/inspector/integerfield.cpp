@@ -3,15 +3,7 @@
 #include <QLocale>
 
 IntegerField::IntegerField(Binding<qint64> value, int width, QWidget *parent)
-    : QLineEdit(parent), mValue(std::move(value)) {
-  setFixedWidth(width);
-  connect(this, &QLineEdit::editingFinished, this, &IntegerField::commit);
-}
-
-void IntegerField::refresh() {
-  if (!isModified())
-    setText(format(mValue.get()));
-}
+    : BoundNumberField(std::move(value), width, parent) {}
 
 std::optional<qint64> IntegerField::parse(const QString &text) {
   bool ok = false;
@@ -25,14 +17,4 @@ QString IntegerField::format(qint64 value) {
   QLocale locale;
   locale.setNumberOptions(QLocale::OmitGroupSeparator);
   return locale.toString(value);
-}
-
-void IntegerField::commit() {
-  if (!isModified())
-    return;
-  const auto typed = parse(text());
-  setModified(false);
-  if (typed)
-    mValue.set(*typed);
-  refresh();
 }

@@ -1,29 +1,19 @@
 #pragma once
 
-#include "projectbinding.h"
-
-#include <QLineEdit>
+#include "boundnumberfield.h"
 
 #include <optional>
 
 // A text field that edits a number in the user's current locale. A typed number is stored as
 // typed when editing ends (Return or leaving the field), whatever its size; text that is not a
 // finite number stores nothing and the field shows the stored value again.
-class NumberField : public QLineEdit {
+class NumberField : public BoundNumberField<NumberField, double> {
   Q_OBJECT
 
 public:
   NumberField(Binding<double> value, int width, QWidget *parent = nullptr);
 
-  // Shows the stored value, unless the user is typing a new one.
-  void refresh();
-
   // A finite number written in the current locale; none for anything else.
   static std::optional<double> parse(const QString &text);
   static QString format(double value);
-
-private:
-  void commit();
-
-  Binding<double> mValue;
 };
