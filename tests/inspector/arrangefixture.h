@@ -40,10 +40,7 @@ struct ArrangeTest : InspectorTest {
   // Types text into a field key by key, without ending the editing.
   static void typeText(QWidget *field, const QString &text) {
     field->setFocus();
-    for (const QChar c : text) {
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-      QCoreApplication::sendEvent(field, &press);
-    }
+    pressKeys(field, text);
   }
 
   const DMGItem &applicationsLink() const { return state.project().items.at(0); }

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -58,14 +59,19 @@ struct InspectorTest : ::testing::Test {
     return nullptr;
   }
 
-  // Types text into a number field and ends the editing with Return.
-  static void type(NumberField *field, const QString &text) {
-    field->setFocus();
-    field->selectAll();
+  // Sends text to a widget as key presses, one a character.
+  static void pressKeys(QWidget *field, const QString &text) {
     for (const QChar c : text) {
       QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
       QCoreApplication::sendEvent(field, &press);
     }
+  }
+
+  // Replaces the text of a field by typing and ends the editing with Return.
+  static void type(QLineEdit *field, const QString &text) {
+    field->setFocus();
+    field->selectAll();
+    pressKeys(field, text);
     if (text.isEmpty()) {
       QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
       QCoreApplication::sendEvent(field, &erase);

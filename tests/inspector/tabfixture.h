@@ -47,30 +47,11 @@ struct TabTest : InspectorTest {
     return texts;
   }
 
-  // Replaces the text of a field by typing and ends the editing with Return.
-  static void type(QLineEdit *field, const QString &text) {
-    field->setFocus();
-    field->selectAll();
-    for (const QChar c : text) {
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-      QCoreApplication::sendEvent(field, &press);
-    }
-    if (text.isEmpty()) {
-      QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-      QCoreApplication::sendEvent(field, &erase);
-    }
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(field, &enter);
-  }
-
   // Types text at the end of a field, one key press each.
   static void keys(QLineEdit *field, const QString &text) {
     field->setFocus();
     field->end(false);
-    for (const QChar c : text) {
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-      QCoreApplication::sendEvent(field, &press);
-    }
+    pressKeys(field, text);
   }
 
   // The texts of the visible labels of the form, in order.
