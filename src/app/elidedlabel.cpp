@@ -1,5 +1,8 @@
 #include "elidedlabel.h"
 
+#include <QFontMetricsF>
+#include <QtMath>
+
 ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent) {
   // As wide as the whole text where there is room, narrower (and elided) where there is not.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -14,7 +17,9 @@ void ElidedLabel::setFullText(const QString &text) {
 }
 
 QSize ElidedLabel::sizeHint() const {
-  return {fontMetrics().horizontalAdvance(mFullText), QLabel::sizeHint().height()};
+  // Rounded up: elision measures the unrounded width, so a rounded-down hint would elide.
+  const int width = qCeil(QFontMetricsF(font()).horizontalAdvance(mFullText));
+  return {width, QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

@@ -158,3 +158,14 @@ TEST_F(BuildSheetTest, NewLinesScrollToTheBottomButAnOpenedLogStartsAtTheTop) {
   build.succeed();
   ASSERT_TRUE(waitFor([&] { return !longState.isBuilding(); }));
 }
+
+TEST_F(BuildSheetTest, AShortFileNameIsShownWhole) {
+  // The footer has room for it, so nothing may be elided.
+  BuildSheet sheet(state);
+  sheet.open();
+  startBuild("udzo.dmg");
+  build.succeed();
+  ASSERT_TRUE(waitFor([&] { return !state.isBuilding(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sheet.fileNameLabel()->text(), "udzo.dmg");
+}
