@@ -12,8 +12,12 @@ template <class Field, typename T> class BoundNumberField : public QLineEdit {
 public:
   // Shows the stored value, unless the user is typing a new one.
   void refresh() {
-    if (!isModified())
-      setText(Field::format(mValue.get()));
+    if (isModified())
+      return;
+    setText(Field::format(mValue.get()));
+    // Outside editing a number too long for the field shows its first digits.
+    if (!hasFocus())
+      setCursorPosition(0);
   }
 
 protected:
