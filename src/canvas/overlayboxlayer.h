@@ -35,7 +35,6 @@ public:
   void setScale(qreal scale, const QSizeF &contentSize);
 
   const QList<Element> &elements() const { return mElements; }
-  std::optional<QUuid> selectedID() const { return mSelectedID; }
   bool isEditing() const { return mIsEditing; }
   bool isDragging() const { return mIsDragging; }
   const QList<OverlaySnapGuide> &activeGuides() const { return mActiveGuides; }

@@ -47,7 +47,6 @@ public:
   QColor hoverFill() const;
 
   friend bool operator==(AppTheme a, AppTheme b) { return a.mCase == b.mCase; }
-  friend size_t qHash(AppTheme theme, size_t seed = 0) { return size_t(theme.mCase) ^ seed; }
 
 private:
   Case mCase;

@@ -26,7 +26,6 @@ ThemeManager::ThemeManager(QObject *parent) : QObject(parent) {
 void ThemeManager::setTheme(AppTheme theme) {
   emit themeWillChange();
   mTheme = theme;
-  emit themeChanged();
   QSettings().setValue(storageKey, theme.rawValue());
   applyEverywhere();
 }

@@ -39,7 +39,6 @@ public:
 signals:
   // Emitted on every assignment of the theme, before it is stored.
   void themeWillChange();
-  void themeChanged();
   // Emitted after the appearance was pushed, so views read the theme again.
   void changed();
 
