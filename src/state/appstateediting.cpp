@@ -5,6 +5,7 @@
 #include "model/overlaysnap.h"
 #include "render/overlayimagecache.h"
 #include "state/elementlookup.h"
+#include "state/fileurl.h"
 #include "state/fontpanelcoordinator.h"
 #include "state/platformui.h"
 
@@ -63,8 +64,8 @@ void AppState::addFiles(const std::vector<QUrl> &urls) {
   }
   for (const auto &url : urls) {
     const auto position = DMGProjectDefaults::appSlot(slot, mProject);
-    const DMGItem item{.sourcePath = url.toLocalFile(),
-                       .displayName = url.fileName(),
+    const DMGItem item{.sourcePath = FileUrl::path(url),
+                       .displayName = FileUrl::lastComponent(url),
                        .x = position.x(),
                        .y = position.y()};
     editProject([&](DMGProject &p) { p.items.push_back(item); });

@@ -5,6 +5,7 @@
 #include "render/imageloading.h"
 #include "render/picturefile.h"
 #include "state/elementlookup.h"
+#include "state/fileurl.h"
 #include "state/platformui.h"
 
 #include <QFileInfo>
@@ -93,9 +94,13 @@ void AppState::addOverlayImage(const QUrl &url, std::optional<QPointF> at,
   const double height = size.height() * scale;
   const QSizeF content = mProject.contentSize();
   const QPointF centre = at.value_or(QPointF(content.width() * 0.5, content.height() * 0.5));
-  // The lower bound first: a picture larger than the content area ends at content - size.
-  const double x = std::min(std::max(centre.x() - width * 0.5, 0.0), content.width() - width);
-  const double y = std::min(std::max(centre.y() - height * 0.5, 0.0), content.height() - height);
+  // The lower bound first: a picture larger than the content area ends at content - size. A
+  // corner that is not above 0 (also one that is not a number) becomes 0.
+  const auto place = [](double corner, double extent, double available) {
+    return std::min(corner > 0 ? corner : 0.0, available - extent);
+  };
+  const double x = place(centre.x() - width * 0.5, width, content.width());
+  const double y = place(centre.y() - height * 0.5, height, content.height());
 
   const DMGOverlayImage overlay{.sourcePath = path,
                                 .builtInArrowID = builtInArrowID,
@@ -142,5 +147,5 @@ void AppState::resetOverlayToOriginalSize(const QUuid &id) {
 
 bool AppState::isImageURL(const QUrl &url) {
   static const QStringList pictures = {"png", "jpg", "jpeg", "tif", "tiff", "gif", "webp", "heic"};
-  return pictures.contains(QFileInfo(url.path()).suffix().toLower());
+  return pictures.contains(QFileInfo(FileUrl::path(url)).suffix().toLower());
 }

@@ -37,6 +37,16 @@ TEST_F(EditingTest, AddFilesTakesTheNextSlotsAfterVisibleFiles) {
   EXPECT_EQ(state.project().items.back().position(), QPointF(169, 166));
 }
 
+TEST_F(EditingTest, AddedFolderGivenWithATrailingSlashIsNamedAfterTheFolder) {
+  state.addFiles({QUrl("file:///apps/Tool.app/"), QUrl("file:///")});
+  const auto &items = state.project().items;
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[1].sourcePath, "/apps/Tool.app");
+  EXPECT_EQ(items[1].displayName, "Tool.app");
+  EXPECT_EQ(items[2].sourcePath, "/");
+  EXPECT_EQ(items[2].displayName, "/");
+}
+
 TEST_F(EditingTest, AddFilesWithNothingStillMarksDirty) {
   ChangeRecorder changes(state);
   state.addFiles({});

@@ -44,6 +44,8 @@ TEST_F(OverlaysTest, PlacedPicturesFitInto220PointsAndTheContentArea) {
       {100, 50, 360, QPointF(10, 10), QRectF(0, 0, 100, 50)},
       {100, 50, 360, QPointF(590, 330), QRectF(500, 282, 100, 50)},
       {110, 440, 200, std::nullopt, QRectF(272.5, -48, 55, 220)},
+      // A point that is no number puts the corner at the lower bound.
+      {100, 50, 360, QPointF(qQNaN(), qQNaN()), QRectF(0, 0, 100, 50)},
   };
   for (const auto &c : cases) {
     state.editProject([&](DMGProject &p) { p.windowHeight = c.windowHeight; });
@@ -189,10 +191,10 @@ TEST_F(OverlaysTest, PickingTheVolumeIcon) {
 }
 
 TEST(OverlayPictureFiles, RecognisedByExtension) {
-  const std::pair<const char *, bool> cases[] = {{"/a/Arrow.PNG", true},    {"/a/photo.heic", true},
-                                                 {"/a/b.jpeg", true},       {"/a/c.webp", true},
-                                                 {"/a/d.svg", false},       {"/a/e.pdf", false},
-                                                 {"/a/no-extension", false}};
+  const std::pair<const char *, bool> cases[] = {
+      {"/a/Arrow.PNG", true},     {"/a/photo.heic", true}, {"/a/b.jpeg", true},
+      {"/a/c.webp", true},        {"/a/d.svg", false},     {"/a/e.pdf", false},
+      {"/a/no-extension", false}, {"/a/Shots.png/", true}};
   for (const auto &[path, expected] : cases)
     EXPECT_EQ(AppState::isImageURL(QUrl::fromLocalFile(path)), expected) << path;
 }
