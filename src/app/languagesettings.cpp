@@ -43,18 +43,10 @@ LanguageSettings::LanguageSettings(LanguageManager &lang, const QList<AppLanguag
                                    QWidget *parent)
     : QWidget(parent), mLang(lang) {
   const QList<AppLanguage> &languages = catalog ? *catalog : LanguageManager::catalog();
-  auto *content = new QWidget;
-  auto *stack = new QVBoxLayout(content);
-  stack->setContentsMargins(20, 20, 20, 20);
-  stack->setSpacing(16);
+  QVBoxLayout *stack = SettingsStyle::scrolledColumn(this);
 
-  auto *intro = new QVBoxLayout;
-  intro->setContentsMargins(8, 8, 8, 8);
-  intro->setSpacing(10);
-  QLabel *text = SettingsStyle::label(L10n::t("lang.intro"), TextStyles::callout(), true);
-  text->setWordWrap(true);
-  intro->addWidget(text);
-  intro->addLayout(SettingsStyle::valueRow(L10n::t("lang.current"), mLang.current().nativeName));
+  QVBoxLayout *intro = SettingsStyle::intro(L10n::t("lang.intro"), L10n::t("lang.current"),
+                                            mLang.current().nativeName);
   QLabel *packs = SettingsStyle::label(QString::number(mLang.embeddedPackCount()) +
                                            QStringLiteral(" language packs embedded in Velmora"),
                                        TextStyles::caption2(), true);
@@ -86,10 +78,6 @@ LanguageSettings::LanguageSettings(LanguageManager &lang, const QList<AppLanguag
     stack->addWidget(box);
   }
   stack->addStretch(1);
-
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(SettingsStyle::scrollArea(content));
 }
 
 QStringList LanguageSettings::regions(const QList<AppLanguage> &catalog) {

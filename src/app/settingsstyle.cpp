@@ -35,7 +35,11 @@ QGroupBox *SettingsStyle::groupBox(const QString &title, QLayout *content) {
   return box;
 }
 
-QScrollArea *SettingsStyle::scrollArea(QWidget *content) {
+QVBoxLayout *SettingsStyle::scrolledColumn(QWidget *pane) {
+  auto *content = new QWidget;
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(16);
   auto *scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -44,7 +48,22 @@ QScrollArea *SettingsStyle::scrollArea(QWidget *content) {
   content->setAutoFillBackground(false);
   scroll->setWidget(content);
   scroll->viewport()->setAutoFillBackground(false);
-  return scroll;
+  auto *layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
+  return column;
+}
+
+QVBoxLayout *SettingsStyle::intro(const QString &text, const QString &valueTitle,
+                                  const QString &value) {
+  auto *intro = new QVBoxLayout;
+  intro->setContentsMargins(8, 8, 8, 8);
+  intro->setSpacing(10);
+  QLabel *shown = label(text, TextStyles::callout(), true);
+  shown->setWordWrap(true);
+  intro->addWidget(shown);
+  intro->addLayout(valueRow(valueTitle, value));
+  return intro;
 }
 
 QLayout *SettingsStyle::valueRow(const QString &text, const QString &value) {

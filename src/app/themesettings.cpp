@@ -62,19 +62,11 @@ int ThemeSettings::columnCount(int width) {
 
 ThemeSettings::ThemeSettings(ThemeManager &theme, LanguageManager &, QWidget *parent)
     : QWidget(parent) {
-  auto *content = new QWidget;
-  auto *stack = new QVBoxLayout(content);
-  stack->setContentsMargins(20, 20, 20, 20);
-  stack->setSpacing(16);
+  QVBoxLayout *stack = SettingsStyle::scrolledColumn(this);
 
-  auto *intro = new QVBoxLayout;
-  intro->setContentsMargins(8, 8, 8, 8);
-  intro->setSpacing(10);
-  QLabel *text = SettingsStyle::label(L10n::t("theme.intro"), TextStyles::callout(), true);
-  text->setWordWrap(true);
-  intro->addWidget(text);
-  intro->addLayout(SettingsStyle::valueRow(L10n::t("theme.current"), theme.theme().displayName()));
-  stack->addWidget(SettingsStyle::groupBox(L10n::t("theme.title"), intro));
+  stack->addWidget(SettingsStyle::groupBox(
+      L10n::t("theme.title"), SettingsStyle::intro(L10n::t("theme.intro"), L10n::t("theme.current"),
+                                                   theme.theme().displayName())));
 
   for (const AppTheme &option : AppTheme::allCases()) {
     auto *card = new ThemeCard(option, option.rawValue() == theme.theme().rawValue());
@@ -84,8 +76,4 @@ ThemeSettings::ThemeSettings(ThemeManager &theme, LanguageManager &, QWidget *pa
   }
   stack->addWidget(new CardGrid(mCards));
   stack->addStretch(1);
-
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(SettingsStyle::scrollArea(content));
 }

@@ -13,10 +13,7 @@
 UpdatesSettings::UpdatesSettings(LanguageManager &, QWidget *parent)
     : QWidget(parent), mAutoCheck(new QCheckBox(L10n::t("updates.auto_check"))),
       mCheckNow(new QPushButton(L10n::t("updates.check_now"))) {
-  auto *content = new QWidget;
-  auto *stack = new QVBoxLayout(content);
-  stack->setContentsMargins(20, 20, 20, 20);
-  stack->setSpacing(16);
+  QVBoxLayout *stack = SettingsStyle::scrolledColumn(this);
 
   QLayout *version = SettingsStyle::valueRow(L10n::t("updates.current"), Updater::currentVersion());
   version->setContentsMargins(8, 8, 8, 8);
@@ -32,8 +29,4 @@ UpdatesSettings::UpdatesSettings(LanguageManager &, QWidget *parent)
   software->addWidget(mCheckNow, 0, Qt::AlignLeft);
   stack->addWidget(SettingsStyle::groupBox(L10n::t("updates.software"), software));
   stack->addStretch(1);
-
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(SettingsStyle::scrollArea(content));
 }
