@@ -11,11 +11,81 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// One output stream of a tool: a pipe of our own, read to its end on a thread, so that what
+// the tool (or a child it leaves behind) writes is collected until the last writer closes it.
+class OutputPipe {
+public:
+  OutputPipe() {
+    if (::pipe2(mEnds, O_CLOEXEC) != 0)
+      mEnds[0] = mEnds[1] = -1;
+  }
+  ~OutputPipe() {
+    closeWriteEnd();
+    if (mReader.joinable())
+      mReader.join();
+    if (mEnds[0] >= 0)
+      ::close(mEnds[0]);
+  }
+  OutputPipe(const OutputPipe &) = delete;
+  OutputPipe &operator=(const OutputPipe &) = delete;
+
+  bool isOpen() const { return mEnds[0] >= 0; }
+  // In the child, between fork and exec: the write end becomes the stream `fd`.
+  void attachInChild(int fd) const { ::dup2(mEnds[1], fd); }
+  // In this process, once the tool is started (or failed to start).
+  void startReading() {
+    closeWriteEnd();
+    mReader = std::thread([this] {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t count = ::read(mEnds[0], buffer, sizeof buffer);
+        if (count > 0)
+          mBytes.append(buffer, count);
+        else if (count == 0 || errno != EINTR)
+          break;
+      }
+    });
+  }
+  QByteArray takeAll() {
+    if (mReader.joinable())
+      mReader.join();
+    return std::move(mBytes);
+  }
+
+private:
+  void closeWriteEnd() {
+    if (mEnds[1] >= 0)
+      ::close(mEnds[1]);
+    mEnds[1] = -1;
+  }
+
+  int mEnds[2] = {-1, -1};
+  std::thread mReader;
+  QByteArray mBytes;
+};
+
+} // namespace
+
 ShellResult Shell::run(const QString &tool, const QStringList &arguments,
                        const std::optional<QString> &input, const Log &log) {
   if (log)
     log(QStringLiteral("$ ") + QFileInfo(tool).fileName() + QLatin1Char(' ') +
         arguments.join(QLatin1Char(' ')));
+
+  OutputPipe out;
+  OutputPipe err;
+  if (!out.isOpen() || !err.isOpen())
+    return {-1, QString(),
+            QStringLiteral("Failed to launch ") + tool + QStringLiteral(": ") +
+                QString::fromLocal8Bit(strerror(errno))};
 
   QProcess process;
   // A path, never a name looked up on PATH.
@@ -23,8 +93,17 @@ ShellResult Shell::run(const QString &tool, const QStringList &arguments,
   process.setArguments(arguments);
   if (!input)
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.setChildProcessModifier([&out, &err] {
+    out.attachInChild(STDOUT_FILENO);
+    err.attachInChild(STDERR_FILENO);
+  });
   process.start(QIODevice::ReadWrite);
-  if (!process.waitForStarted(-1))
+  const bool started = process.waitForStarted(-1);
+  out.startReading();
+  err.startReading();
+  if (!started)
     return {-1, QString(),
             QStringLiteral("Failed to launch ") + tool + QStringLiteral(": ") +
                 process.errorString()};
@@ -33,16 +112,18 @@ ShellResult Shell::run(const QString &tool, const QStringList &arguments,
     process.write(input->toUtf8());
     process.closeWriteChannel();
   }
-  // While waiting, QProcess keeps writing the input and reads both output pipes as data
-  // arrives, so a tool that fills one pipe never blocks on the other.
+  // Both outputs are drained on their own threads from the launch on, so a tool that fills
+  // one pipe never blocks on the other; each is read until its last writer closes it.
   process.waitForFinished(-1);
+  const QByteArray stdoutBytes = out.takeAll();
+  const QByteArray stderrBytes = err.takeAll();
 
   ShellResult result;
   result.exitCode = process.exitCode();
   if (process.exitStatus() == QProcess::CrashExit && result.exitCode == 0)
     result.exitCode = -1;
-  result.stdout = decodeStrictUtf8(process.readAllStandardOutput()).value_or(QString());
-  result.stderr = decodeStrictUtf8(process.readAllStandardError()).value_or(QString());
+  result.stdout = decodeStrictUtf8(stdoutBytes).value_or(QString());
+  result.stderr = decodeStrictUtf8(stderrBytes).value_or(QString());
   if (log) {
     if (!result.stdout.isEmpty())
       log(result.stdout.trimmed());

@@ -102,6 +102,17 @@ TEST(Shell, bothPipesAreDrainedTogether) {
   EXPECT_EQ(result.stdout.size(), 3000000);
 }
 
+TEST(Shell, outputsAreReadToTheirEnd) {
+  // A child left behind writes after the tool itself has exited.
+  Captured captured;
+  const ShellResult result =
+      sh("(sleep 0.2; echo late; echo late-err >&2) & echo early; echo early-err >&2", &captured);
+  EXPECT_TRUE(result.ok());
+  EXPECT_EQ(result.stdout, "early\nlate\n");
+  EXPECT_EQ(result.stderr, "early-err\nlate-err\n");
+  EXPECT_EQ(captured.lines.mid(1), QStringList({"early\nlate", "early-err\nlate-err"}));
+}
+
 TEST(Shell, runsOnAnyThread) {
   ShellResult result;
   std::thread worker([&] { result = sh("echo threaded"); });
