@@ -60,8 +60,12 @@ QLineEdit *storingField(FormView &form, const Binding<QString> &value) {
   // Setting the same text again would move the cursor while the user types.
   form.onRefresh(field, [field, value] {
     const QString stored = value.get();
-    if (field->text() != stored)
-      field->setText(stored);
+    if (field->text() == stored)
+      return;
+    field->setText(stored);
+    // Outside editing a text too long for the field shows its beginning.
+    if (!field->hasFocus())
+      field->setCursorPosition(0);
   });
   return field;
 }

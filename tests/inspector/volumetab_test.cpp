@@ -120,6 +120,17 @@ TEST_F(VolumeTabTest, SigningFieldsShowForTheirModes) {
   EXPECT_EQ(state.project(), before);
 }
 
+TEST_F(VolumeTabTest, ALongStoredTextIsShownFromItsStart) {
+  state.editProject([](DMGProject &p) {
+    p.signingMode = SigningMode::sign;
+    p.codeSignIdentity = "Developer ID Application: A Very Long Company Name Indeed (ABCDE12345)";
+  });
+  settle();
+  auto *identity = named<QLineEdit>("Signing identity");
+  EXPECT_EQ(identity->text(), state.project().codeSignIdentity);
+  EXPECT_EQ(identity->cursorPosition(), 0);
+}
+
 TEST_F(VolumeTabTest, ManualSizeRowIsDimmedWhileTheSizeIsAutomatic) {
   auto *size = named<IntegerField>("Size:");
   EXPECT_TRUE(state.project().imageSizeAutomatic);
