@@ -12,8 +12,8 @@
 #include "app/windowconfigurator.h"
 #include "app/windowprefs.h"
 #include "l10n/languagemanager.h"
-#include "support/fakenetwork.h"
 #include "theme/thememanager.h"
+#include "updateservicesstub.h"
 #include "urlrecorder.h"
 
 #include <QAction>
@@ -160,14 +160,9 @@ TEST_F(AppMenuTest, AboutPanelAndWebsite) {
 }
 
 TEST_F(AppMenuTest, CheckForUpdatesIsAUserCheck) {
-  FakeNetwork network;
-  std::vector<UpdateAlert> alerts;
-  const Updater::Services saved = Updater::services();
-  Updater::services().network = [&]() -> QNetworkAccessManager & { return network; };
-  Updater::services().alert = [&](const UpdateAlert &alert) {
-    alerts.push_back(alert);
-    return 1;
-  };
+  UpdateServicesStub updates;
+  FakeNetwork &network = updates.network;
+  const std::vector<UpdateAlert> &alerts = updates.alerts;
   item("menu.check_updates")->trigger(); // no answer from the network
   EXPECT_TRUE(processUntil([&] { return alerts.size() == 1; }));
   EXPECT_EQ(alerts[0].message, "Couldn’t Check for Updates");
@@ -181,7 +176,6 @@ TEST_F(AppMenuTest, CheckForUpdatesIsAUserCheck) {
   app.showMainWindow();
   EXPECT_EQ(network.requests.size(), 2);
   QSettings().remove(Updater::autoCheckKey);
-  Updater::services() = saved;
 }
 
 TEST_F(AppMenuTest, OpenMaximizedToggle) {

@@ -10,8 +10,8 @@
 #include "app/updater.h"
 #include "app/updatessettings.h"
 #include "l10n/languagemanager.h"
-#include "support/fakenetwork.h"
 #include "theme/thememanager.h"
+#include "updateservicesstub.h"
 #include "urlrecorder.h"
 
 #include <QCheckBox>
@@ -205,14 +205,9 @@ TEST_F(SettingsViewTest, LanguagePaneRowsAndRegions) {
 }
 
 TEST_F(SettingsViewTest, UpdatesPane) {
-  FakeNetwork network;
-  std::vector<UpdateAlert> alerts;
-  const Updater::Services saved = Updater::services();
-  Updater::services().network = [&]() -> QNetworkAccessManager & { return network; };
-  Updater::services().alert = [&](const UpdateAlert &alert) {
-    alerts.push_back(alert);
-    return 1;
-  };
+  UpdateServicesStub updates;
+  FakeNetwork &network = updates.network;
+  const std::vector<UpdateAlert> &alerts = updates.alerts;
   network.responses.insert(AppLinks::appcast(), {200, R"({"version": "1.0.27"})"});
 
   UpdatesSettings pane(LanguageManager::shared());
@@ -227,7 +222,6 @@ TEST_F(SettingsViewTest, UpdatesPane) {
   pane.checkNowButton()->click();
   EXPECT_TRUE(processUntil([&] { return alerts.size() == 1; }));
   EXPECT_EQ(alerts[0].message, "You’re Up to Date");
-  Updater::services() = saved;
 }
 
 TEST_F(SettingsViewTest, AboutAndHelpOpenTheWebsite) {

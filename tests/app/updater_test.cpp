@@ -1,7 +1,7 @@
 #include "app/applinks.h"
 #include "app/updatefeed.h"
 #include "app/updater.h"
-#include "support/fakenetwork.h"
+#include "updateservicesstub.h"
 #include "urlrecorder.h"
 
 #include <QSettings>
@@ -61,21 +61,10 @@ TEST(AppLinks, AddressesOnTheConfiguredHost) {
 }
 
 // The check against a fake network, with the alerts answered from a script.
-struct UpdateCheck : ::testing::Test {
-  FakeNetwork network;
-  std::vector<UpdateAlert> alerts;
-  int answer = 0;
+struct UpdateCheck : ::testing::Test, UpdateServicesStub {
   UrlRecorder urls;
-  Updater::Services saved = Updater::services();
 
-  UpdateCheck() {
-    Updater::services().network = [this]() -> QNetworkAccessManager & { return network; };
-    Updater::services().alert = [this](const UpdateAlert &alert) {
-      alerts.push_back(alert);
-      return answer;
-    };
-  }
-  ~UpdateCheck() override { Updater::services() = saved; }
+  UpdateCheck() { answer = 0; }
 
   void serve(const QByteArray &body, int status = 200) {
     network.responses.insert(AppLinks::appcast(), {status, body});
