@@ -81,11 +81,13 @@ void VelmoraApp::rebuildIfNeeded() {
   connect(content, &QWidget::windowTitleChanged, mMainWindow.get(), &QWidget::setWindowTitle);
   mMainWindow->setWindowTitle(content->windowTitle());
   // The old content and any sheet it had open leave the screen at once; the widgets are
-  // deleted later, since the change may come from inside one of them.
+  // deleted later, since the change may come from inside one of them. Until then the window
+  // keeps owning them, so they never outlive it and the state they show.
   if (QWidget *old = mMainWindow->takeCentralWidget()) {
     for (auto *sheet : old->findChildren<QDialog *>(Qt::FindDirectChildrenOnly))
       sheet->hide();
     old->hide();
+    old->setParent(mMainWindow.get());
     old->deleteLater();
   }
   mMainWindow->setCentralWidget(content);

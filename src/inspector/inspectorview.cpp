@@ -62,9 +62,11 @@ void InspectorView::rebuild() {
 
 void InspectorView::showForm() {
   mShownTab = InspectorTabs::formFor(mState.inspectorTab());
-  // The old form may hold the control whose action switched the tab.
+  // The old form may hold the control whose action switched the tab, so it goes later; this
+  // view keeps owning it until then.
   if (QWidget *old = mScroll->takeWidget()) {
     old->hide();
+    old->setParent(this);
     old->deleteLater();
   }
   mForm = makeForm(mShownTab);

@@ -104,3 +104,20 @@ TEST_F(VelmoraAppTest, AThemeChangeFromInsideTheContentIsSafe) {
   ASSERT_TRUE(app.contentView());
   EXPECT_EQ(app.contentView()->identity(), "main-Sky Blue");
 }
+
+TEST(VelmoraAppLifetime, ReplacedContentGoesWithTheApp) {
+  FakePlatformUi ui;
+  const AppTheme theme = ThemeManager::shared().theme();
+  ThemeManager::shared().setTheme(AppTheme::system);
+  QPointer<ContentView> replaced;
+  {
+    VelmoraApp app(&ui);
+    replaced = app.contentView();
+    ThemeManager::shared().setTheme(AppTheme::midnight);
+    ASSERT_NE(app.contentView(), replaced.data());
+    ASSERT_TRUE(replaced); // its deletion is still pending
+  }
+  // Gone with the window, so it never reacts to a later change with the state it showed.
+  EXPECT_FALSE(replaced);
+  ThemeManager::shared().setTheme(theme);
+}
