@@ -9,7 +9,8 @@ packages=(
   zlib1g-dev libssl-dev libicu-dev libtiff-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   7zip sleuthkit libfshfs-utils dmg2img libtiff-tools icnsutils libplist-utils openssl
-  xvfb xauth pigz fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth openbox pigz fonts-dejavu-core fonts-noto-color-emoji
+  libdeflate-dev apfsprogs libfsapfs-utils python3
   "$@"
 )
 
