@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,20 @@ TEST_F(CanvasViewTest, ZoomMenuSetsTheScaleLabelAndScrollBars) {
   EXPECT_FALSE(canvas.zoom());
   EXPECT_EQ(canvas.zoomControl()->label(), "Fit");
   EXPECT_EQ(canvas.scrollArea()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(CanvasViewTest, At200PercentOnlyTheNeededScrollBarShows) {
+  // 1272 wide and 758 high with the margins and the title bar.
+  ASSERT_EQ(state.project().contentSize(), QSizeF(600, 332));
+  canvas.resize(1000, 800);
+  canvas.setZoom(2.0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(canvas.scrollArea()->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(canvas.scrollArea()->verticalScrollBar()->isVisible());
+  canvas.resize(1400, 700); // now only too high
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(canvas.scrollArea()->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(canvas.scrollArea()->verticalScrollBar()->isVisible());
 }
 
 TEST_F(CanvasViewTest, BackgroundDragMovesThePictureInContentPoints) {
