@@ -104,6 +104,23 @@ TEST_F(CanvasViewTest, At200PercentOnlyTheNeededScrollBarShows) {
   EXPECT_TRUE(canvas.scrollArea()->verticalScrollBar()->isVisible());
 }
 
+TEST_F(CanvasViewTest, ALongTitleKeepsClearOfTheWindowButtons) {
+  canvas.resize(260, 300);
+  const auto titleBar = [&](const QString &name) {
+    state.editProject([&](DMGProject &p) { p.volumeName = name; });
+    return canvas.chrome()->grab().toImage().copy(0, 0, canvas.chrome()->width(), 22);
+  };
+  const QImage bare = titleBar("");
+  const QImage titled = titleBar("A Very Long Volume Name For A Small Window");
+  ASSERT_LT(bare.width(), 200);
+  // The three buttons and the space beside them end 65 points in, on either side.
+  const int clear = 65;
+  EXPECT_EQ(titled.copy(0, 0, clear, 22), bare.copy(0, 0, clear, 22));
+  EXPECT_EQ(titled.copy(bare.width() - clear, 0, clear, 22),
+            bare.copy(bare.width() - clear, 0, clear, 22));
+  EXPECT_NE(titled, bare); // the title is there, between them
+}
+
 TEST_F(CanvasViewTest, BackgroundDragMovesThePictureInContentPoints) {
   canvas.setZoom(2.0);
   useBackgroundPicture();
