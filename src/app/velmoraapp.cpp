@@ -2,6 +2,7 @@
 
 #include "app/appmenu.h"
 #include "app/appmenubar.h"
+#include "app/appstyle.h"
 #include "app/contentview.h"
 #include "app/settingswindow.h"
 #include "app/updater.h"
@@ -16,7 +17,6 @@
 #include <QFontDialog> // the platform UI's header uses it whole
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QStyleFactory>
 
 namespace {
 
@@ -28,8 +28,7 @@ int VelmoraApp::main(int argc, char **argv) {
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
   QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-  // A style that follows the themes' palettes.
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setStyle(new AppStyle);
   VelmoraApp app;
   app.showMainWindow();
   return application.exec();
