@@ -10,11 +10,14 @@
 #include "app/windowprefs.h"
 #include "l10n/languagemanager.h"
 #include "state/appstate.h"
+#include "theme/iconloader.h"
+#include "theme/iconnames.h"
 #include "theme/thememanager.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFontDialog> // the platform UI's header uses it whole
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -29,9 +32,14 @@ int VelmoraApp::main(int argc, char **argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
   QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
   QApplication::setStyle(new AppStyle);
+  QApplication::setWindowIcon(applicationIcon());
   VelmoraApp app;
   app.showMainWindow();
   return application.exec();
+}
+
+QIcon VelmoraApp::applicationIcon() {
+  return QIcon(QPixmap::fromImage(IconLoader::image(IconNames::appIcon)));
 }
 
 VelmoraApp::VelmoraApp(PlatformUi *ui)
