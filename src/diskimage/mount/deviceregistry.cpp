@@ -193,7 +193,8 @@ void DeviceRegistry::save(const DeviceRecord &record) {
   writeRecordFile(recordPath(record.device), record);
 }
 
-void DeviceRegistry::clearStale() {
+std::vector<DeviceRecord> DeviceRegistry::clearStale() {
+  std::vector<DeviceRecord> removed;
   for (DeviceRecord &record : records()) {
     if (record.state == DeviceState::Attached || record.owner.alive())
       continue;
@@ -205,11 +206,13 @@ void DeviceRegistry::clearStale() {
       } else {
         removeMountFolder(record);
         remove(record.device);
+        removed.push_back(std::move(record));
       }
     } catch (const Error &) {
       // Left as it is; the next call tries again.
     }
   }
+  return removed;
 }
 
 void DeviceRegistry::remove(const std::string &device) {

@@ -97,7 +97,8 @@ public:
   // Clears what processes that died left behind: an attach that never finished loses its
   // folder and record, a detach that never finished leaves the device attached, and a
   // detached device's folder and record are removed. Failures are left for a later call.
-  void clearStale();
+  // Returns the records it removed.
+  std::vector<DeviceRecord> clearStale();
 
 private:
   std::string recordPath(const std::string &device) const;

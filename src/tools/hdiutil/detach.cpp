@@ -37,15 +37,27 @@ void writeBack(const mount::DeviceRecord &record) {
   file.commit();
 }
 
+bool names(const mount::DeviceRecord &record, const std::string &device) {
+  if (device.rfind("/dev/disk", 0) == 0)
+    return record.device == device;
+  const auto rel = record.relativePath(device); // a mount point names its device too
+  return rel && rel->empty();
+}
+
 // The record of a device node or of a mount point, in any state.
 std::optional<mount::DeviceRecord> lookup(const mount::DeviceRegistry &registry,
                                           const std::string &device) {
   if (device.rfind("/dev/disk", 0) == 0)
     return registry.find(device);
   for (const mount::DeviceRecord &record : registry.records())
-    if (auto rel = record.relativePath(device); rel && rel->empty())
-      return record; // a mount point names its device too
+    if (names(record, device))
+      return record;
   return std::nullopt;
+}
+
+void printEjected(const mount::DeviceRecord &record, const tools::ParsedArgs &parsed) {
+  if (!parsed.has("-quiet"))
+    std::printf("\"%s\" ejected.\n", record.device.substr(5).c_str());
 }
 
 void warn(const std::string &message) {
@@ -64,7 +76,12 @@ int detach(const std::vector<std::string> &args) {
   mount::DeviceRecord record;
   {
     mount::DeviceRegistry registry;
-    registry.clearStale();
+    // A detach that was killed after its write-back is finished here.
+    for (const mount::DeviceRecord &cleared : registry.clearStale())
+      if (cleared.state == mount::DeviceState::Detached && names(cleared, device)) {
+        printEjected(cleared, parsed);
+        return 0;
+      }
     std::optional<mount::DeviceRecord> found;
     try {
       found = lookup(registry, device);
@@ -123,8 +140,7 @@ int detach(const std::vector<std::string> &args) {
   }
   if (!unsaved.empty())
     throw Error(unsaved + " (" + record.device + " was detached without writing its changes back)");
-  if (!parsed.has("-quiet"))
-    std::printf("\"%s\" ejected.\n", record.device.substr(5).c_str());
+  printEjected(record, parsed);
   return 0;
 }
 
