@@ -275,3 +275,35 @@ TEST_F(HdiutilFaultTest, KilledConvertLeavesNoPartialImage) {
   fs::remove(out);
   buildWorks(image);
 }
+
+TEST_F(HdiutilFaultTest, VolumeNamesWithoutAHostFormAreRefusedAtOnce) {
+  writeFile(dir / "stage" / "a.txt", "a");
+  const fs::path good = create(dir / "stage", "VolZName", "8m");
+  const std::string bytes = readFile(good);
+  const std::string utf16 = std::string("\0V\0o\0l\0Z\0N\0a\0m\0e", 16);
+  struct Case {
+    const char *what;
+    std::string unit; // UTF-16BE in place of the "Z"
+  } cases[] = {{"NUL", std::string("\0\0", 2)},
+               {"lone high surrogate", "\xD8\x01"},
+               {"lone low surrogate", "\xDC\x01"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string crafted = bytes;
+    std::string named = utf16;
+    named.replace(6, 2, c.unit);
+    for (size_t at = 0; (at = crafted.find(utf16, at)) != std::string::npos;)
+      crafted.replace(at, utf16.size(), named);
+    ASSERT_NE(crafted, bytes);
+    const fs::path image = dir / "crafted.dmg";
+    writeFile(image, crafted);
+    // Bounded in time: the lock of every other attach and detach was held by a looping one.
+    const Output out =
+        run("timeout 30 " + hdiutil() + " attach " + quoted(image) + " -readwrite -noverify");
+    EXPECT_EQ(out.status, 1) << out.text;
+    EXPECT_NE(out.text.find("damaged HFS+ volume: a catalog name holds"), std::string::npos)
+        << out.text;
+    fs::remove(image);
+  }
+  buildWorks(good);
+}

@@ -52,7 +52,7 @@ constexpr int kMaxNamesakes = 1000;
 // A volume name as one folder name: "/" is shown as ":" like on a Mac.
 std::string folderName(const std::string &volumeName) {
   if (volumeName.find('\0') != std::string::npos)
-    throw Error("damaged HFS+ volume: the volume name holds a NUL character");
+    throw Error("a volume name holds a NUL character: " + volumeName);
   std::string name = volumeName.empty() ? "untitled" : volumeName;
   for (char &c : name)
     if (c == '/')

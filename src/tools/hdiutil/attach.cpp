@@ -57,6 +57,9 @@ int attach(const std::vector<std::string> &args) {
   const bool readOnly = parsed.has("-readonly") || !reader->isFlat() || encrypted;
   if (parsed.has("-readwrite") && readOnly)
     throw Error(image + " is a read-only image; convert it to UDRW to change it");
+  if (!readOnly && volume.info().name.empty())
+    throw Error(image + ": the volume has no name, so it could not be written back; attach it "
+                        "read-only");
 
   mount::DeviceRecord record;
   {
