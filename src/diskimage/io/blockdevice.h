@@ -26,6 +26,12 @@ public:
   static std::unique_ptr<FileDevice> openRead(const std::string &path);
   // Creates or truncates the file.
   static std::unique_ptr<FileDevice> create(const std::string &path);
+  // A new file without a name in `folder` (gone if never linked), or none when the folder's
+  // file system cannot make one. `path` names it in errors.
+  static std::unique_ptr<FileDevice> createUnnamed(const std::string &folder,
+                                                   const std::string &path);
+  // Gives a file from createUnnamed() the name `path`; false when that name is taken.
+  bool linkAs(const std::string &path);
   ~FileDevice() override;
 
   uint64_t size() const override;
