@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libssl-dev libicu-dev libtiff-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   7zip sleuthkit libfshfs-utils dmg2img libtiff-tools icnsutils libplist-utils openssl
-  xvfb xauth openbox pigz fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth openbox x11-utils pigz fonts-dejavu-core fonts-noto-color-emoji
   libdeflate-dev apfsprogs libfsapfs-utils python3
   "$@"
 )

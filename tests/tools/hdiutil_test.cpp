@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -248,4 +249,47 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
   diskimage::mount::DeviceRegistry registry;
   EXPECT_TRUE(registry.list().empty());
+}
+
+TEST_F(HdiutilTest, UdzoAtEachLevelIsReadBackExactlyBy7zipAndDmg2img) {
+  std::string text;
+  for (int i = 0; text.size() < 3'000'000; ++i)
+    text += "line " + std::to_string(i * 7919 % 100003) + " of a release note\n";
+  writeFile(dir / "stage" / "notes.txt", text);
+  writeFile(dir / "stage" / "blob.bin", randomBytes(1'200'000, 4));
+  const fs::path image = dir / "temp.dmg";
+  ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
+                " -volname Levels -fs HFS+ -format UDRW -size 12m " + diskfixture::quoted(image))
+                .status,
+            0);
+  const std::string flat = readFile(image);
+  const size_t volumeSize = size_t(diskimage::udif::openImage(image.string())->size());
+
+  std::map<std::string, uintmax_t> sizes;
+  for (const std::string key : {"", "zlib-level=1", "zlib-level=6", "zlib-level=9"}) {
+    SCOPED_TRACE(key);
+    const fs::path out = dir / ("udzo" + key.substr(key.find('=') + 1) + ".dmg");
+    const Output converted =
+        run(hdiutil() + " convert " + diskfixture::quoted(image) + " -format UDZO -o " +
+            diskfixture::quoted(out) + (key.empty() ? "" : " -imagekey " + key));
+    ASSERT_EQ(converted.status, 0) << converted.text;
+    sizes[key] = fs::file_size(out);
+    const Output tested = run("7zz t " + diskfixture::quoted(out));
+    EXPECT_EQ(tested.status, 0) << tested.text;
+    EXPECT_EQ(tested.text.find("WARNING"), std::string::npos) << tested.text;
+    const fs::path unpacked = dir / "unpacked";
+    ASSERT_EQ(
+        run("7zz x -y -o" + diskfixture::quoted(unpacked) + " " + diskfixture::quoted(out)).status,
+        0);
+    EXPECT_TRUE(readFile(unpacked / "Levels" / "notes.txt") == text);
+    fs::remove_all(unpacked);
+    const fs::path raw = dir / "volume.raw";
+    ASSERT_EQ(
+        run("dmg2img -i " + diskfixture::quoted(out) + " -o " + diskfixture::quoted(raw)).status,
+        0);
+    EXPECT_TRUE(readFile(raw) == flat.substr(0, volumeSize));
+    fs::remove(raw);
+  }
+  EXPECT_LT(sizes["zlib-level=9"], sizes["zlib-level=1"]);
+  EXPECT_EQ(sizes[""], sizes["zlib-level=6"]);
 }
