@@ -25,26 +25,11 @@ void copyOut(const hfsplus::VolumeReader &volume, const SourceEntry &e, const st
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
     throwErrno("cannot create " + path);
-  std::vector<uint8_t> buffer(1u << 20);
-  for (uint64_t at = 0; at < e.size;) {
-    const size_t n = size_t(std::min<uint64_t>(buffer.size(), e.size - at));
-    try {
-      volume.readFile(e.cnid, at, buffer.data(), n);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    for (size_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, buffer.data() + done, n - done);
-      if (w < 0 && errno == EINTR)
-        continue;
-      if (w <= 0) {
-        ::close(fd);
-        throwErrno("cannot write " + path);
-      }
-      done += size_t(w);
-    }
-    at += n;
+  try {
+    volume.copyFile(e.cnid, fd);
+  } catch (const Error &error) {
+    ::close(fd);
+    throw Error("cannot write " + path + ": " + error.what());
   }
   ::close(fd);
 }
