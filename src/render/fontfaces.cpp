@@ -135,22 +135,29 @@ QFont FontFaces::styled(const QFont &font) {
 }
 
 QString FontFaces::storedName(const QFont &font) {
-  const QFont face = styled(font);
-  const QString family = withoutFoundry(face.family());
-  const QString style = face.styleName();
-  // A face listed under the family and the style as a pair is the one; one that only has
-  // both names among others (a condensed face also listed as plain "Bold") comes second.
-  const ListedFace *best = nullptr;
-  const auto listed = listFaces({{FC_FAMILY, family}, {FC_STYLE, style}});
-  for (const ListedFace &candidate : listed) {
-    if (candidate.postScriptName.isEmpty())
-      continue;
-    for (qsizetype i = 0; i < std::min(candidate.families.size(), candidate.styles.size()); ++i)
-      if (candidate.families[i].compare(family, Qt::CaseInsensitive) == 0 &&
-          candidate.styles[i].compare(style, Qt::CaseInsensitive) == 0)
-        return candidate.postScriptName;
-    if (!best)
-      best = &candidate;
+  // The face by the names the font gives, then by those of the face it selects: a generic
+  // family ("Monospace") lists no face of its own.
+  std::vector<Face> names;
+  if (!font.styleName().isEmpty())
+    names.push_back({withoutFoundry(font.family()), font.styleName()});
+  names.push_back(matchedFace(font));
+  for (const Face &name : names) {
+    // A face listed under the family and the style as a pair is the one; one that only has
+    // both names among others (a condensed face also listed as plain "Bold") comes second.
+    std::optional<QString> second;
+    for (const ListedFace &candidate :
+         listFaces({{FC_FAMILY, name.family}, {FC_STYLE, name.style}})) {
+      if (candidate.postScriptName.isEmpty())
+        continue;
+      for (qsizetype i = 0; i < std::min(candidate.families.size(), candidate.styles.size()); ++i)
+        if (candidate.families[i].compare(name.family, Qt::CaseInsensitive) == 0 &&
+            candidate.styles[i].compare(name.style, Qt::CaseInsensitive) == 0)
+          return candidate.postScriptName;
+      if (!second)
+        second = candidate.postScriptName;
+    }
+    if (second)
+      return *second;
   }
-  return best ? best->postScriptName : family;
+  return names.back().family;
 }

@@ -86,6 +86,9 @@ TEST(FontFaces, StoredNameIsThePostScriptNameOfTheFaceAFontSelects) {
       {QFont("DejaVu Sans", 12, QFont::Bold), "DejaVuSans-Bold"},
       {QFont("DejaVu Serif", 12, QFont::Normal, true), "DejaVuSerif-Italic"},
       {QFont("DejaVu Sans Mono"), "DejaVuSansMono"},
+      // A generic family, as the font panel offers it: the face it stands for.
+      {QFontDatabase::font("Monospace", "Oblique", 12), "DejaVuSansMono-Oblique"},
+      {QFontDatabase::font("Monospace", "Normal", 12), "DejaVuSansMono"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.font.toString().toStdString());
