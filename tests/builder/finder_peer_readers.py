@@ -327,38 +327,51 @@ FIRST_LAYOUT = [
 ]
 
 
-def check_two_scripts(tools, folder, env, ds_store):
-    source = os.path.join(folder, "rw-source")
+def attached_image(tools, folder, env, name):
+    """A new read/write image, attached: (image, hdiutil, device, mount point)."""
+    source = os.path.join(folder, name + "-source")
     os.makedirs(os.path.join(source, "Démo.app", "Contents"))
     os.makedirs(os.path.join(source, ".background"))
     open(os.path.join(source, "Read Me.txt"), "w").write("read me\n")
     open(os.path.join(source, ".background", "background.tiff"), "wb").write(b"MM\0*")
-    image = os.path.join(folder, "layout.dmg")
+    image = os.path.join(folder, name + ".dmg")
     hdiutil = os.path.join(tools, "hdiutil")
     run([hdiutil, "create", "-srcfolder", source, "-volname", VOLUME, "-fs", "HFS+",
          "-format", "UDRW", "-size", "8m", image], env)
     attached = run([hdiutil, "attach", image, "-readwrite", "-noverify", "-noautoopen",
-                    "-nobrowse"], env).stdout.decode()
-    device = attached.split()[0]
-    scripts = [
-        ("first", FIRST_LAYOUT, 0),
-        ("a later script that sets one position",
-         ['set position of item "Read Me.txt" of container window to {440, 260}'], 0),
-        ("a later script that fails on a missing item",
-         ['set position of item "Ghost" of container window to {1, 2}'], 1),
-    ]
-    for name, lines, status in scripts:
-        path = os.path.join(folder, "script.applescript")
-        open(path, "w").write(layout_script(lines))
-        result = run([os.path.join(tools, "osascript"), path], env, check_status=False)
-        check((result.returncode == 0) == (status == 0), "osascript: " + name,
-              result.stderr.decode(errors="replace"))
-    run([hdiutil, "detach", device], env)
+                    "-nobrowse"], env).stdout.decode().rstrip("\n").split("\t")
+    return image, hdiutil, attached[0].strip(), attached[-1]
 
+
+def run_script(tools, folder, env, name, lines, succeeds=True):
+    path = os.path.join(folder, "script.applescript")
+    open(path, "w").write(layout_script(lines))
+    result = run([os.path.join(tools, "osascript"), path], env, check_status=False)
+    check((result.returncode == 0) == succeeds, "osascript: " + name,
+          result.stderr.decode(errors="replace"))
+
+
+def detached_store(folder, image, hdiutil, device, env, ds_store):
+    run([hdiutil, "detach", device], env)
     volume = raw_volume(image, folder)
     if not check(".DS_Store" in volume.inodes, "the scripts leave a .DS_Store"):
+        return None
+    return read_store(volume, folder, ds_store)
+
+
+MOVE_NOTES = ['set position of item "Read Me.txt" of container window to {440, 260}']
+
+
+def check_two_scripts(tools, folder, env, ds_store):
+    image, hdiutil, device, _ = attached_image(tools, folder, env, "layout")
+    run_script(tools, folder, env, "first", FIRST_LAYOUT)
+    run_script(tools, folder, env, "a later script that sets one position", MOVE_NOTES)
+    run_script(tools, folder, env, "a later script that fails on a missing item",
+               ['set position of item "Ghost" of container window to {1, 2}'], succeeds=False)
+    store = detached_store(folder, image, hdiutil, device, env, ds_store)
+    if not store:
         return
-    with read_store(volume, folder, ds_store) as store:
+    with store:
         window = entry(store, ".", "bwsp") or {}
         options = entry(store, ".", "icvp") or {}
         # y of the bottom edge above the bottom of a 900-point display: 900 - 490.
@@ -371,6 +384,37 @@ def check_two_scripts(tools, folder, env, ds_store):
         app, notes = entry(store, nfd("Démo.app"), "Iloc"), entry(store, "Read Me.txt", "Iloc")
         check(app == (150, 170), "ds_store: an item no later script moved keeps its place", app)
         check(notes == (440, 260), "ds_store: the moved item has its new place", notes)
+
+
+def check_peer_store_kept(tools, folder, env, ds_store):
+    """A .DS_Store that dmgbuild's ds_store wrote, then a script that sets one position."""
+    image, hdiutil, device, mount = attached_image(tools, folder, env, "peer")
+    window = {"WindowBounds": "{{30, 250}, {500, 330}}", "ShowToolbar": False,
+              "ShowStatusBar": True, "ShowSidebar": False, "SidebarWidth": 0}
+    options = {"viewOptionsVersion": 1, "backgroundType": 0, "iconSize": 72.0, "textSize": 15.0,
+               "labelOnBottom": False, "showIconPreview": True, "showItemInfo": True,
+               "arrangeBy": "none", "gridSpacing": 100.0}
+    with ds_store.DSStore.open(os.path.join(mount, ".DS_Store"), "w+") as store:
+        store["."]["bwsp"] = window
+        store["."]["icvp"] = options
+        store["."]["vSrn"] = ("long", 1)
+        store[nfd("Démo.app")]["Iloc"] = (111, 122)
+    run_script(tools, folder, env, "a script after dmgbuild's .DS_Store", MOVE_NOTES)
+    store = detached_store(folder, image, hdiutil, device, env, ds_store)
+    if not store:
+        return
+    with store:
+        kept_window = entry(store, ".", "bwsp") or {}
+        kept_options = entry(store, ".", "icvp") or {}
+        check(all(kept_window.get(k) == v for k, v in window.items()),
+              "ds_store: dmgbuild's window settings stay", kept_window)
+        check(all(kept_options.get(k) == options[k] for k in
+                  ("backgroundType", "iconSize", "textSize", "labelOnBottom", "showIconPreview",
+                   "showItemInfo", "arrangeBy")),
+              "ds_store: dmgbuild's view options stay", kept_options)
+        app, notes = entry(store, nfd("Démo.app"), "Iloc"), entry(store, "Read Me.txt", "Iloc")
+        check(app == (111, 122) and notes == (440, 260),
+              "ds_store: dmgbuild's position stays beside the script's", (app, notes))
 
 
 def build_project(build_project_bin, folder, env):
@@ -443,6 +487,7 @@ def main():
                   "fshfsinfo -F %s shows the date added" % path, text + info.stderr.decode())
 
         check_two_scripts(args.tools, folder, env, ds_store)
+        check_peer_store_kept(args.tools, folder, env, ds_store)
 
     print("%d failed" % len(failures) if failures else "all checks passed")
     return 1 if failures else 0
