@@ -351,12 +351,16 @@ def run_script(tools, folder, env, name, lines, succeeds=True):
           result.stderr.decode(errors="replace"))
 
 
-def detached_store(folder, image, hdiutil, device, env, ds_store):
+def detached_layout(folder, image, hdiutil, device, env, ds_store):
+    """After detaching: the window settings, view options and the two items' positions that
+    ds_store reads in the volume's .DS_Store, or None without one."""
     run([hdiutil, "detach", device], env)
     volume = raw_volume(image, folder)
     if not check(".DS_Store" in volume.inodes, "the scripts leave a .DS_Store"):
         return None
-    return read_store(volume, folder, ds_store)
+    with read_store(volume, folder, ds_store) as store:
+        return (entry(store, ".", "bwsp") or {}, entry(store, ".", "icvp") or {},
+                entry(store, nfd("Démo.app"), "Iloc"), entry(store, "Read Me.txt", "Iloc"))
 
 
 MOVE_NOTES = ['set position of item "Read Me.txt" of container window to {440, 260}']
@@ -368,22 +372,19 @@ def check_two_scripts(tools, folder, env, ds_store):
     run_script(tools, folder, env, "a later script that sets one position", MOVE_NOTES)
     run_script(tools, folder, env, "a later script that fails on a missing item",
                ['set position of item "Ghost" of container window to {1, 2}'], succeeds=False)
-    store = detached_store(folder, image, hdiutil, device, env, ds_store)
-    if not store:
+    layout = detached_layout(folder, image, hdiutil, device, env, ds_store)
+    if not layout:
         return
-    with store:
-        window = entry(store, ".", "bwsp") or {}
-        options = entry(store, ".", "icvp") or {}
-        # y of the bottom edge above the bottom of a 900-point display: 900 - 490.
-        check(window.get("WindowBounds") == "{{120, 410}, {600, 400}}"
-              and window.get("ShowToolbar") is False,
-              "ds_store: the window keeps the first script's bounds and toolbar", window)
-        check(options.get("iconSize") == 96 and options.get("textSize") == 13
-              and options.get("backgroundType") == 2 and "backgroundImageAlias" in options,
-              "ds_store: the view options keep the first script's sizes and background", options)
-        app, notes = entry(store, nfd("Démo.app"), "Iloc"), entry(store, "Read Me.txt", "Iloc")
-        check(app == (150, 170), "ds_store: an item no later script moved keeps its place", app)
-        check(notes == (440, 260), "ds_store: the moved item has its new place", notes)
+    window, options, app, notes = layout
+    # y of the bottom edge above the bottom of a 900-point display: 900 - 490.
+    check(window.get("WindowBounds") == "{{120, 410}, {600, 400}}"
+          and window.get("ShowToolbar") is False,
+          "ds_store: the window keeps the first script's bounds and toolbar", window)
+    check(options.get("iconSize") == 96 and options.get("textSize") == 13
+          and options.get("backgroundType") == 2 and "backgroundImageAlias" in options,
+          "ds_store: the view options keep the first script's sizes and background", options)
+    check(app == (150, 170), "ds_store: an item no later script moved keeps its place", app)
+    check(notes == (440, 260), "ds_store: the moved item has its new place", notes)
 
 
 def check_peer_store_kept(tools, folder, env, ds_store):
@@ -400,21 +401,18 @@ def check_peer_store_kept(tools, folder, env, ds_store):
         store["."]["vSrn"] = ("long", 1)
         store[nfd("Démo.app")]["Iloc"] = (111, 122)
     run_script(tools, folder, env, "a script after dmgbuild's .DS_Store", MOVE_NOTES)
-    store = detached_store(folder, image, hdiutil, device, env, ds_store)
-    if not store:
+    layout = detached_layout(folder, image, hdiutil, device, env, ds_store)
+    if not layout:
         return
-    with store:
-        kept_window = entry(store, ".", "bwsp") or {}
-        kept_options = entry(store, ".", "icvp") or {}
-        check(all(kept_window.get(k) == v for k, v in window.items()),
-              "ds_store: dmgbuild's window settings stay", kept_window)
-        check(all(kept_options.get(k) == options[k] for k in
-                  ("backgroundType", "iconSize", "textSize", "labelOnBottom", "showIconPreview",
-                   "showItemInfo", "arrangeBy")),
-              "ds_store: dmgbuild's view options stay", kept_options)
-        app, notes = entry(store, nfd("Démo.app"), "Iloc"), entry(store, "Read Me.txt", "Iloc")
-        check(app == (111, 122) and notes == (440, 260),
-              "ds_store: dmgbuild's position stays beside the script's", (app, notes))
+    kept_window, kept_options, app, notes = layout
+    check(all(kept_window.get(k) == v for k, v in window.items()),
+          "ds_store: dmgbuild's window settings stay", kept_window)
+    check(all(kept_options.get(k) == options[k] for k in
+              ("backgroundType", "iconSize", "textSize", "labelOnBottom", "showIconPreview",
+               "showItemInfo", "arrangeBy")),
+          "ds_store: dmgbuild's view options stay", kept_options)
+    check(app == (111, 122) and notes == (440, 260),
+          "ds_store: dmgbuild's position stays beside the script's", (app, notes))
 
 
 def build_project(build_project_bin, folder, env):
