@@ -102,46 +102,175 @@ TEST_P(DMGBuilderRejectTest, RefusesTheProject) {
 const QString kNameRule = QStringLiteral(".\nA name in the image must not be empty, “.” or “..”, "
                                          "and must not contain “/”.");
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DMGBuilderRejectTest,
-    ::testing::Values(
-        RejectCase{"BlankVolumeName",
-                   [](DMGProject &p, const QString &) { p.volumeName = " \t \u3000"; },
-                   "Volume name cannot be empty."},
-        RejectCase{"OnlyLinksAndHiddenItems",
-                   [](DMGProject &p, const QString &source) {
-                     p.items[0].hidden = true;
-                     p.items.append(item(source, "Hidden", true));
-                   },
-                   "Add at least one file or folder before building."},
-        RejectCase{"MissingSource",
-                   [](DMGProject &p, const QString &) {
-                     p.items.append(item("/nowhere/a", "A"));
-                     p.items.append(item("/nowhere/b", "B"));
-                   },
-                   "Missing source file:\n/nowhere/a"},
-        RejectCase{"EmptyName",
-                   [](DMGProject &p, const QString &source) { p.items.append(item(source, "")); },
-                   "Invalid item name “” for @SOURCE@" + kNameRule},
-        RejectCase{"Dot",
-                   [](DMGProject &p, const QString &source) { p.items.append(item(source, ".")); },
-                   "Invalid item name “.” for @SOURCE@" + kNameRule},
-        RejectCase{"DotDot",
-                   [](DMGProject &p, const QString &source) { p.items.append(item(source, "..")); },
-                   "Invalid item name “..” for @SOURCE@" + kNameRule},
-        RejectCase{
-            "ParentPath",
-            [](DMGProject &p, const QString &source) { p.items.append(item(source, "../escape")); },
-            "Invalid item name “../escape” for @SOURCE@" + kNameRule},
-        RejectCase{"LinkWithSlash",
-                   [](DMGProject &p, const QString &) { p.items[1].displayName = "../escape"; },
-                   "Invalid item name “../escape” for the link to /Applications" + kNameRule},
-        RejectCase{"Nul",
-                   [](DMGProject &p, const QString &source) {
-                     p.items.append(item(source, QString("a") + QChar(0) + "b"));
-                   },
-                   QString("Invalid item name “a") + QChar(0) + "b” for @SOURCE@" + kNameRule}),
-    [](const auto &info) { return std::string(info.param.name); });
+QString buildOwnRule(const QString &name) {
+  return ".\nThe build writes its own “" + name + "” into the image; give the item another name.";
+}
+
+QString volumeNameRule(const QString &name) {
+  return "Invalid volume name “" + name +
+         "”.\nA volume name must not begin or end with white space, and must not contain a tab, "
+         "a line break or another control character.";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DMGBuilderRejectTest,
+                         ::testing::Values(
+                             RejectCase{"BlankVolumeName",
+                                        [](DMGProject &p, const QString &) {
+                                          p.volumeName = " \t \u3000";
+                                        },
+                                        "Volume name cannot be empty."},
+                             RejectCase{"OnlyLinksAndHiddenItems",
+                                        [](DMGProject &p, const QString &source) {
+                                          p.items[0].hidden = true;
+                                          p.items.append(item(source, "Hidden", true));
+                                        },
+                                        "Add at least one file or folder before building."},
+                             RejectCase{"MissingSource",
+                                        [](DMGProject &p, const QString &) {
+                                          p.items.append(item("/nowhere/a", "A"));
+                                          p.items.append(item("/nowhere/b", "B"));
+                                        },
+                                        "Missing source file:\n/nowhere/a"},
+                             RejectCase{"EmptyName",
+                                        [](DMGProject &p, const QString &source) {
+                                          p.items.append(item(source, ""));
+                                        },
+                                        "Invalid item name “” for @SOURCE@" + kNameRule},
+                             RejectCase{"Dot",
+                                        [](DMGProject &p, const QString &source) {
+                                          p.items.append(item(source, "."));
+                                        },
+                                        "Invalid item name “.” for @SOURCE@" + kNameRule},
+                             RejectCase{"DotDot",
+                                        [](DMGProject &p, const QString &source) {
+                                          p.items.append(item(source, ".."));
+                                        },
+                                        "Invalid item name “..” for @SOURCE@" + kNameRule},
+                             RejectCase{"ParentPath",
+                                        [](DMGProject &p, const QString &source) {
+                                          p.items.append(item(source, "../escape"));
+                                        },
+                                        "Invalid item name “../escape” for @SOURCE@" + kNameRule},
+                             RejectCase{
+                                 "LinkWithSlash",
+                                 [](DMGProject &p, const QString &) {
+                                   p.items[1].displayName = "../escape";
+                                 },
+                                 "Invalid item name “../escape” for the link to /Applications" +
+                                     kNameRule},
+                             RejectCase{"Nul",
+                                        [](DMGProject &p, const QString &source) {
+                                          p.items.append(
+                                              item(source, QString("a") + QChar(0) + "b"));
+                                        },
+                                        QString("Invalid item name “a") + QChar(0) +
+                                            "b” for @SOURCE@" + kNameRule},
+                             RejectCase{"NameTooLong",
+                                        [](DMGProject &p, const QString &source) {
+                                          p.items.append(item(source, QString(300, u'n')));
+                                        },
+                                        "Invalid item name “" + QString(300, u'n') +
+                                            "” for @SOURCE@.\nThe name is 300 bytes long; a name "
+                                            "in the image can "
+                                            "have at most 255."},
+                             RejectCase{"NameTooLongInUtf8",
+                                        [](DMGProject &p, const QString &source) {
+                                          p.items.append(item(source, QString(128, QChar(0x00E9))));
+                                        },
+                                        "Invalid item name “" + QString(128, QChar(0x00E9)) +
+                                            "” for @SOURCE@.\nThe name is 256 bytes long; a name "
+                                            "in the image can "
+                                            "have at most 255."},
+                             RejectCase{
+                                 "LinkNamedLikeTheBackgroundFolder",
+                                 [](DMGProject &p, const QString &) {
+                                   p.items[1].displayName = ".background";
+                                 },
+                                 "Invalid item name “.background” for the link to /Applications" +
+                                     buildOwnRule(".background")},
+                             RejectCase{"ItemNamedLikeTheLicence",
+                                        [](DMGProject &p, const QString &source) {
+                                          p.licenseEnabled = true;
+                                          p.licenseText = "Terms";
+                                          p.items.append(item(source, "license.TXT"));
+                                        },
+                                        "Invalid item name “license.TXT” for @SOURCE@" +
+                                            buildOwnRule("LICENSE.txt")},
+                             RejectCase{"ItemNamedLikeTheFinderSettings",
+                                        [](DMGProject &p, const QString &source) {
+                                          p.items.append(item(source, ".DS_Store"));
+                                        },
+                                        "Invalid item name “.DS_Store” for @SOURCE@" +
+                                            buildOwnRule(".DS_Store")},
+                             RejectCase{"ItemNamedLikeTheVolumeIcon",
+                                        [](DMGProject &p, const QString &source) {
+                                          p.volumeIconPath = source;
+                                          p.items.append(item(source, ".VolumeIcon.icns"));
+                                        },
+                                        "Invalid item name “.VolumeIcon.icns” for @SOURCE@" +
+                                            buildOwnRule(".VolumeIcon.icns")},
+                             RejectCase{"VolumeNameEndsInASpace",
+                                        [](DMGProject &p, const QString &) {
+                                          p.volumeName = "My App ";
+                                        },
+                                        volumeNameRule("My App ")},
+                             RejectCase{"VolumeNameStartsWithASpace",
+                                        [](DMGProject &p, const QString &) {
+                                          p.volumeName = " My App";
+                                        },
+                                        volumeNameRule(" My App")},
+                             RejectCase{"VolumeNameWithATab",
+                                        [](DMGProject &p,
+                                           const QString &) { p.volumeName = "My\tApp"; },
+                                        volumeNameRule("My\tApp")},
+                             RejectCase{"VolumeNameWithALineBreak",
+                                        [](DMGProject &p, const QString &) {
+                                          p.volumeName = "My App\nOther";
+                                        },
+                                        volumeNameRule("My App\nOther")},
+                             RejectCase{"VolumeNameWithAControlCharacter",
+                                        [](DMGProject &p, const QString &) {
+                                          p.volumeName = "My\x7f"
+                                                         "App";
+                                        },
+                                        volumeNameRule("My\x7f"
+                                                       "App")},
+                             RejectCase{"EncryptionWithoutPassword",
+                                        [](DMGProject &p, const QString &) {
+                                          p.encryption = ImageEncryption::aes256;
+                                        },
+                                        "Encryption is enabled but no password was set (Volume "
+                                        "tab)."},
+                             RejectCase{"SigningWithoutIdentity",
+                                        [](DMGProject &p, const QString &) {
+                                          p.signingMode = SigningMode::sign;
+                                        },
+                                        "Code signing is enabled but no signing identity was "
+                                        "provided (Volume tab)."},
+                             RejectCase{"NotarizingWithoutProfile",
+                                        [](DMGProject &p, const QString &) {
+                                          p.signingMode = SigningMode::signAndNotarize;
+                                          p.codeSignIdentity = "Developer ID";
+                                        },
+                                        "Notarization requires a keychain profile name (Output "
+                                        "tab).\nCreate one "
+                                        "with:\n  xcrun notarytool store-credentials"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The names are the build's own only when it writes them.
+TEST_F(DMGBuilderStagingTest, LicenceAndIconNamesAreFreeWhenTheBuildWritesNone) {
+  DMGProject project = this->project();
+  project.items.append(
+      item(makeSource(QStringLiteral("terms.txt")), QStringLiteral("LICENSE.txt")));
+  project.items.append(
+      item(makeSource(QStringLiteral("icon.icns")), QStringLiteral(".VolumeIcon.icns")));
+  project.licenseEnabled = true;
+  project.licenseText = QStringLiteral(" \n");
+  ASSERT_EQ(build(project), std::nullopt);
+  const QString staged = mTools.copyOf("staged");
+  EXPECT_EQ(contents(staged + "/LICENSE.txt"), "terms.txt");
+  EXPECT_EQ(contents(staged + "/.VolumeIcon.icns"), "icon.icns");
+}
 
 TEST_F(DMGBuilderStagingTest, HiddenItemsNeedNoValidName) {
   DMGProject project = this->project();
