@@ -18,6 +18,9 @@ public:
   virtual void readAt(uint64_t offset, void *data, size_t length) const = 0;
   // Writes exactly `length` bytes at `offset`; a read-only device throws Error.
   virtual void writeAt(uint64_t offset, const void *data, size_t length) = 0;
+  // Whether the bytes are known to read as zeros without reading them (an image's zero
+  // chunks); false when not known.
+  virtual bool knownZero(uint64_t, uint64_t) const { return false; }
 };
 
 // A file opened for reading, or for writing as well; regions never written read as zeros.

@@ -4,6 +4,7 @@
 #include "diskimage/udif/chunks/codec.h"
 #include "diskimage/udif/threadpool.h"
 #include "diskimage/udif/trailer.h"
+#include "diskimage/udif/zerocrc.h"
 
 #include <algorithm>
 #include <deque>
@@ -90,7 +91,16 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
 
   while (readOffset < total || !pending.empty()) {
     while (readOffset < total && pending.size() < window) {
-      std::vector<uint8_t> input(size_t(std::min<uint64_t>(kChunkBytes, total - readOffset)));
+      const size_t length = size_t(std::min<uint64_t>(kChunkBytes, total - readOffset));
+      if (!options.flat && volume.knownZero(readOffset, length)) {
+        // Zeros the source already knows cost no reading, however many it claims.
+        std::promise<EncodedChunk> zeros;
+        zeros.set_value(EncodedChunk{kChunkZero, {}, crc32OfZeros(length), 0, length});
+        pending.push_back(zeros.get_future());
+        readOffset += length;
+        continue;
+      }
+      std::vector<uint8_t> input(length);
       volume.readAt(readOffset, input.data(), input.size());
       readOffset += input.size();
       pending.push_back(pool.submit([input = std::move(input), codec, &options]() mutable {
