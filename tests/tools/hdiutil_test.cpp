@@ -1,5 +1,5 @@
 #include "diskimage/diskfixture.h"
-#include "support/testenv.h"
+#include "tools/hdiutilrun.h"
 
 #include "diskimage/hfsplus/format.h"
 #include "diskimage/hfsplus/volumereader.h"
@@ -16,42 +16,6 @@ using namespace diskfixture;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string hdiutil() {
-  return diskfixture::quoted(fs::path((TestEnv::toolsDir() + "/hdiutil").toStdString()));
-}
-
-struct Mount {
-  std::string device, mountPoint;
-};
-
-// The attach output read the way the builder reads it: lines with "/Volumes/", tab-separated.
-Mount parseAttach(const std::string &output) {
-  Mount m;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("/Volumes/") == std::string::npos)
-      continue;
-    std::istringstream pieces(line);
-    bool first = true;
-    for (std::string piece; std::getline(pieces, piece, '\t'); first = false) {
-      piece.erase(0, piece.find_first_not_of(" "));
-      piece.erase(piece.find_last_not_of(" ") + 1);
-      if (first && piece.rfind("/dev/", 0) == 0)
-        m.device = piece;
-      if (piece.find("/Volumes/") != std::string::npos)
-        m.mountPoint = piece;
-    }
-  }
-  return m;
-}
-
-Mount attach(const fs::path &image) {
-  const Output out = run(hdiutil() + " attach " + diskfixture::quoted(image) +
-                         " -readwrite -noverify -noautoopen -nobrowse");
-  EXPECT_EQ(out.status, 0) << out.text;
-  return parseAttach(out.text);
-}
 
 std::set<std::string> listed(const fs::path &image) {
   std::set<std::string> paths;

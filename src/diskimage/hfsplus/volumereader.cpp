@@ -29,6 +29,17 @@ std::u16string readName(const uint8_t *at, size_t available) {
   std::u16string name(length, u'\0');
   for (size_t i = 0; i < length; ++i)
     name[i] = char16_t(loadBE16(at + 2 + 2 * i));
+  // Such a name has no form on this host that could be written back.
+  for (size_t i = 0; i < length; ++i) {
+    const char16_t c = name[i];
+    if (c == 0)
+      damaged("a catalog name holds a NUL character");
+    const bool high = c >= 0xD800 && c < 0xDC00, low = c >= 0xDC00 && c < 0xE000;
+    if (low || (high && (i + 1 == length || name[i + 1] < 0xDC00 || name[i + 1] >= 0xE000)))
+      damaged("a catalog name holds an unpaired UTF-16 surrogate");
+    if (high)
+      ++i;
+  }
   return name;
 }
 

@@ -128,6 +128,27 @@ std::unique_ptr<FileDevice> FileDevice::create(const std::string &path) {
   return std::unique_ptr<FileDevice>(new FileDevice(fd, path, true));
 }
 
+std::unique_ptr<FileDevice> FileDevice::createUnnamed(const std::string &folder,
+                                                      const std::string &path) {
+  const int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+      return nullptr;
+    throwErrno("cannot create " + path);
+  }
+  ::fchmod(fd, 0644);
+  return std::unique_ptr<FileDevice>(new FileDevice(fd, path, true));
+}
+
+bool FileDevice::linkAs(const std::string &path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(mFd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return true;
+  if (errno == EEXIST)
+    return false;
+  throwErrno("cannot create " + path);
+}
+
 uint64_t FileDevice::size() const {
   struct stat st {};
   if (::fstat(mFd, &st) != 0)

@@ -24,6 +24,9 @@ public:
   // Copies up to `length` bytes of the open file `fd` from `fileOffset` to `offset`; returns
   // how many were copied, fewer only when the file ends first.
   virtual uint64_t copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length);
+  // Whether the bytes are known to read as zeros without reading them (an image's zero
+  // chunks); false when not known.
+  virtual bool knownZero(uint64_t, uint64_t) const { return false; }
 };
 
 // A file opened for reading, or for writing as well; regions never written read as zeros.
@@ -32,6 +35,12 @@ public:
   static std::unique_ptr<FileDevice> openRead(const std::string &path);
   // Creates or truncates the file.
   static std::unique_ptr<FileDevice> create(const std::string &path);
+  // A new file without a name in `folder` (gone if never linked), or none when the folder's
+  // file system cannot make one. `path` names it in errors.
+  static std::unique_ptr<FileDevice> createUnnamed(const std::string &folder,
+                                                   const std::string &path);
+  // Gives a file from createUnnamed() the name `path`; false when that name is taken.
+  bool linkAs(const std::string &path);
   ~FileDevice() override;
 
   uint64_t size() const override;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,6 +62,29 @@ void unpack(const hfsplus::VolumeReader &volume, const SourceEntry &folder, cons
   }
 }
 
+uint64_t fileBytes(const SourceEntry &e) {
+  uint64_t total = e.kind == Kind::File ? e.size : 0;
+  for (const SourceEntry &child : e.children)
+    total += fileBytes(child);
+  return total;
+}
+
+// The files of a sound volume fit in it; the folder's disk must hold them too.
+void checkRoom(const hfsplus::VolumeReader &volume, const SourceEntry &root,
+               const std::string &folder) {
+  const uint64_t needed = fileBytes(root);
+  if (needed > volume.info().size)
+    throw Error("damaged HFS+ volume: its files hold more bytes than the volume has");
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0)
+    throwErrno("cannot use " + folder);
+  const uint64_t free = uint64_t(disk.f_bavail) * disk.f_frsize;
+  if (needed > free)
+    throw Error("not enough free space to attach: the volume's files need " +
+                std::to_string((needed + 999999) / 1000000) + " MB, and " +
+                std::to_string(free / 1000000) + " MB are free for " + folder);
+}
+
 void applyRecord(SourceEntry &e, const std::string &rel, const DeviceRecord &record) {
   auto it = record.entries.find(rel);
   if (it != record.entries.end()) {
@@ -77,6 +101,7 @@ void applyRecord(SourceEntry &e, const std::string &rel, const DeviceRecord &rec
 std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeReader &volume,
                                               const std::string &folder) {
   const SourceEntry root = volume.tree();
+  checkRoom(volume, root, folder);
   std::map<std::string, EntryInfo> entries;
   entries[""] = EntryInfo{hfsplus::kRootFolderId, root.finderFlags, root.createDate};
   unpack(volume, root, folder, "", entries);
