@@ -307,3 +307,34 @@ TEST_F(HdiutilFaultTest, VolumeNamesWithoutAHostFormAreRefusedAtOnce) {
   }
   buildWorks(good);
 }
+
+TEST_F(HdiutilFaultTest, FilesHoldingMoreThanTheVolumeAreRefusedBeforeUnpacking) {
+  // Two small files made to share the big file's blocks: 3 × 6 MB claimed on a 16 MB volume.
+  writeFile(dir / "stage" / "big.bin", randomBytes(6'000'000, 3));
+  writeFile(dir / "stage" / "one", std::string(1001, '1'));
+  writeFile(dir / "stage" / "two", std::string(1002, '2'));
+  const fs::path image = create(dir / "stage", "Shared", "16m");
+  std::string bytes = readFile(image);
+  auto be64 = [](uint64_t v) {
+    std::string out(8, '\0');
+    for (int i = 7; i >= 0; --i, v >>= 8)
+      out[size_t(i)] = char(v & 0xFF);
+    return out;
+  };
+  const size_t bigFork = bytes.find(be64(6'000'000));
+  ASSERT_NE(bigFork, std::string::npos);
+  for (uint64_t size : {1001, 1002}) {
+    const size_t fork = bytes.find(be64(size));
+    ASSERT_NE(fork, std::string::npos);
+    bytes.replace(fork, 80, bytes.substr(bigFork, 80));
+  }
+  const fs::path crafted = dir / "crafted.dmg";
+  writeFile(crafted, bytes);
+  const Output out =
+      run(hdiutil() + " attach " + quoted(crafted) + " -readwrite -noverify -nobrowse");
+  EXPECT_EQ(out.status, 1) << out.text;
+  EXPECT_NE(out.text.find("its files hold more bytes than the volume has"), std::string::npos)
+      << out.text;
+  fs::remove(crafted);
+  buildWorks(image);
+}
