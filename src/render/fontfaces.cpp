@@ -108,6 +108,8 @@ QFont FontFaces::font(const QString &name, double pointSize) {
 
 QString FontFaces::displayName(const QString &name) {
   const Face face = resolve(name);
+  if (face.family.isEmpty()) // no font at all is installed
+    return name;
   if (face.style.isEmpty() || resolve(face.family) == face)
     return face.family;
   return face.family + QLatin1Char(' ') + face.style;
