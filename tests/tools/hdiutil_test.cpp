@@ -4,12 +4,15 @@
 #include "diskimage/hfsplus/format.h"
 #include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/mount/deviceregistry.h"
+#include "diskimage/mount/runtimedir.h"
 #include "diskimage/udif/imagereader.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace diskfixture;
 namespace fs = std::filesystem;
@@ -76,6 +79,12 @@ TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
   const Output detached = run(hdiutil() + " detach " + m.device + " -force");
   ASSERT_EQ(detached.status, 0) << detached.text;
   EXPECT_FALSE(fs::exists(vol));
+  // The folder was moved aside on disk, out of the runtime folder, and goes in the background.
+  EXPECT_NE(vol.string().rfind(diskimage::mount::runtimeDir(), 0), 0u);
+  const fs::path removing = diskimage::mount::removingDir();
+  for (int i = 0; i < 500 && !fs::is_empty(removing); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::is_empty(removing));
 
   const fs::path final = dir / "final.dmg";
   const Output converted =
@@ -185,6 +194,12 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
       {"create -srcfolder " + diskfixture::quoted(dir / "missing") + " -size 8m " + out,
        "create failed - "},
       {"create" + src + " -fs HFS+ -format UDRW -size 40x " + out, "invalid size"},
+      // Sizes beyond 2^32 blocks of 4 KiB, also those that would wrap around 64 bits.
+      {"create" + src + " -format UDRW -size 17592186044456m " + out,
+       "is larger than an HFS+ volume can be (16777215 MB at most)"},
+      {"create" + src + " -format UDRW -size 16777216m " + out, "larger than an HFS+ volume"},
+      {"create" + src + " -format UDRW -size 16t " + out, "larger than an HFS+ volume"},
+      {"create" + src + " -format UDRW -size -40m " + out, "invalid size -40m"},
       {"convert " + image + " -format UDZO -encryption AES-256 -stdinpass -o " + out +
            " </dev/null",
        "no passphrase on standard input"},
@@ -212,4 +227,47 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
   diskimage::mount::DeviceRegistry registry;
   EXPECT_TRUE(registry.list().empty());
+}
+
+TEST_F(HdiutilTest, UdzoAtEachLevelIsReadBackExactlyBy7zipAndDmg2img) {
+  std::string text;
+  for (int i = 0; text.size() < 3'000'000; ++i)
+    text += "line " + std::to_string(i * 7919 % 100003) + " of a release note\n";
+  writeFile(dir / "stage" / "notes.txt", text);
+  writeFile(dir / "stage" / "blob.bin", randomBytes(1'200'000, 4));
+  const fs::path image = dir / "temp.dmg";
+  ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
+                " -volname Levels -fs HFS+ -format UDRW -size 12m " + diskfixture::quoted(image))
+                .status,
+            0);
+  const std::string flat = readFile(image);
+  const size_t volumeSize = size_t(diskimage::udif::openImage(image.string())->size());
+
+  std::map<std::string, uintmax_t> sizes;
+  for (const std::string key : {"", "zlib-level=1", "zlib-level=6", "zlib-level=9"}) {
+    SCOPED_TRACE(key);
+    const fs::path out = dir / ("udzo" + key.substr(key.find('=') + 1) + ".dmg");
+    const Output converted =
+        run(hdiutil() + " convert " + diskfixture::quoted(image) + " -format UDZO -o " +
+            diskfixture::quoted(out) + (key.empty() ? "" : " -imagekey " + key));
+    ASSERT_EQ(converted.status, 0) << converted.text;
+    sizes[key] = fs::file_size(out);
+    const Output tested = run("7zz t " + diskfixture::quoted(out));
+    EXPECT_EQ(tested.status, 0) << tested.text;
+    EXPECT_EQ(tested.text.find("WARNING"), std::string::npos) << tested.text;
+    const fs::path unpacked = dir / "unpacked";
+    ASSERT_EQ(
+        run("7zz x -y -o" + diskfixture::quoted(unpacked) + " " + diskfixture::quoted(out)).status,
+        0);
+    EXPECT_TRUE(readFile(unpacked / "Levels" / "notes.txt") == text);
+    fs::remove_all(unpacked);
+    const fs::path raw = dir / "volume.raw";
+    ASSERT_EQ(
+        run("dmg2img -i " + diskfixture::quoted(out) + " -o " + diskfixture::quoted(raw)).status,
+        0);
+    EXPECT_TRUE(readFile(raw) == flat.substr(0, volumeSize));
+    fs::remove(raw);
+  }
+  EXPECT_LT(sizes["zlib-level=9"], sizes["zlib-level=1"]);
+  EXPECT_EQ(sizes[""], sizes["zlib-level=6"]);
 }
