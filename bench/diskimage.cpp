@@ -5,6 +5,9 @@
 // memory (resident set) of each command.
 //
 //   bench_diskimage [work folder]     (default: a new folder under /tmp, removed at the end)
+//
+// With BENCH_BASELINE_TOOLS set to the tools folder of another build (say, of the main branch),
+// its hdiutil converts the same image to ULFO as well, for the ratio of the two wall times.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +122,13 @@ int main(int argc, char **argv) {
                             udzo.string() + "' -imagekey zlib-level=9 >/dev/null");
   const Run lzfse = timed(hdiutil + " convert '" + udrw.string() + "' -format ULFO -o '" +
                           ulfo.string() + "' >/dev/null");
+  const char *baselineTools = std::getenv("BENCH_BASELINE_TOOLS");
+  const fs::path baselineUlfo = work / "lzfse-baseline.dmg";
+  fs::remove(baselineUlfo);
+  const Run baseline =
+      baselineTools ? timed(std::string(baselineTools) + "/hdiutil convert '" + udrw.string() +
+                            "' -format ULFO -o '" + baselineUlfo.string() + "' >/dev/null")
+                    : Run{};
   const Run aes =
       timed("printf bench | " + hdiutil + " convert '" + udrw.string() +
             "' -format UDZO -imagekey zlib-level=9 -encryption AES-256 -stdinpass -o '" +
@@ -129,6 +139,8 @@ int main(int argc, char **argv) {
   report("hdiutil create (UDRW)", create, sourceMB);
   report("hdiutil convert (UDZO, level 9)", convert, imageMB);
   report("hdiutil convert (ULFO)", lzfse, imageMB);
+  if (baselineTools)
+    report("baseline hdiutil convert (ULFO)", baseline, imageMB);
   report("hdiutil convert (UDZO 9, AES-256)", aes, imageMB);
   report("pigz -9 on the UDRW image", pigz, imageMB);
   report("gzip -9 on the UDRW image", gzip, imageMB);
@@ -140,6 +152,12 @@ int main(int argc, char **argv) {
   std::printf(
       "convert / pigz wall time: %.2f (target <= 1.10); convert peak %.1f MB (target < 200)\n",
       convert.seconds / pigz.seconds, convert.peakKiB / 1024.0);
+  std::printf("ULFO / UDZO size: %.4f (target <= 1.01)\n",
+              double(fs::file_size(ulfo)) / double(fs::file_size(udzo)));
+  if (baselineTools && baseline.status == 0)
+    std::printf("ULFO convert / baseline ULFO convert wall time: %.2f (target <= 1.20); baseline "
+                "ULFO %.1f MB\n",
+                lzfse.seconds / baseline.seconds, fs::file_size(baselineUlfo) / 1e6);
   if (ownFolder)
     fs::remove_all(work);
   return create.status || convert.status || lzfse.status || aes.status;

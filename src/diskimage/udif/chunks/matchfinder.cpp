@@ -14,9 +14,10 @@ namespace {
 constexpr int kHashBits = 16;
 constexpr size_t kSlots = size_t(1) << 18; // chain links kept: more than kMaxDistance
 constexpr size_t kMinMatch = 4;            // 3-byte matches rarely pay for their coding
-constexpr int kLongChain = 24;             // candidates sharing 8 bytes looked at per position
+constexpr int kLongChain = 32;             // candidates sharing 8 bytes looked at per position
 constexpr int kShortChain = 2;             // then candidates sharing 4, if those found < 8
-constexpr size_t kGoodEnough = 128;        // stop searching (and skip the lazy step) from here
+constexpr size_t kGoodEnough = 128;        // stop searching from here
+constexpr size_t kLazyBelow = 12;          // only shorter matches try one byte further on
 
 uint32_t load32(const uint8_t *p) {
   uint32_t v;
@@ -85,7 +86,8 @@ public:
     bestDistance = 0;
     search(mLongHead[longHash(mBase + pos)], mLongPrev, kLongChain, pos, bestLength, bestDistance);
     if (bestLength < 8)
-      search(mShortHead[shortHash(mBase + pos)], mShortPrev, kShortChain, pos, bestLength, bestDistance);
+      search(mShortHead[shortHash(mBase + pos)], mShortPrev, kShortChain, pos, bestLength,
+             bestDistance);
     if (bestLength < kMinMatch)
       bestLength = 0;
   }
@@ -143,11 +145,14 @@ std::vector<Sequence> parse(std::span<const uint8_t> input) {
     }
     misses = 0;
     matcher.insert(pos);
-    // Lazy step: a longer match one byte on is worth a literal.
-    while (length < kGoodEnough && matcher.hashable(pos + 1)) {
+    // Lazy step: a match one byte on may be worth a literal, if its extra bytes (about 6 bits
+    // each) pay for that literal (about 4) and for any longer distance (1 a doubling).
+    while (length < kLazyBelow && matcher.hashable(pos + 1)) {
       size_t nextLength, nextDistance;
       matcher.find(pos + 1, nextLength, nextDistance);
-      if (nextLength <= length)
+      const int gain = 6 * (int(nextLength) - int(length)) - 4 -
+                       (int(std::bit_width(nextDistance)) - int(std::bit_width(distance)));
+      if (nextLength <= length || gain <= 0)
         break;
       matcher.insert(++pos);
       length = nextLength;
