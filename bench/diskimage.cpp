@@ -102,7 +102,7 @@ int main(int argc, char **argv) {
   const std::string hdiutil = std::string(VELMORA_TOOLS_DIR) + "/hdiutil";
   const fs::path source = work / "source", udrw = work / "temp.dmg", udzo = work / "final.dmg";
   const fs::path ulfo = work / "lzfse.dmg", encrypted = work / "encrypted.dmg";
-  for (const fs::path &image : {udrw, udzo, ulfo, encrypted})
+  for (const fs::path &image : {udrw, udzo, ulfo, encrypted, work / "lzfse-baseline.dmg"})
     fs::remove(image);
 
   std::printf("generating the source folder…\n");
@@ -120,15 +120,25 @@ int main(int argc, char **argv) {
   const double imageMB = fs::file_size(udrw) / 1e6;
   const Run convert = timed(hdiutil + " convert '" + udrw.string() + "' -format UDZO -o '" +
                             udzo.string() + "' -imagekey zlib-level=9 >/dev/null");
-  const Run lzfse = timed(hdiutil + " convert '" + udrw.string() + "' -format ULFO -o '" +
-                          ulfo.string() + "' >/dev/null");
+  const std::string ulfoArgs =
+      " convert '" + udrw.string() + "' -format ULFO -ov -o '" + ulfo.string() + "' >/dev/null";
+  Run lzfse = timed(hdiutil + ulfoArgs);
+  // Against a baseline build: three alternating runs each, the fastest of each counts, so a
+  // busy machine weighs on both alike.
   const char *baselineTools = std::getenv("BENCH_BASELINE_TOOLS");
   const fs::path baselineUlfo = work / "lzfse-baseline.dmg";
-  fs::remove(baselineUlfo);
-  const Run baseline =
-      baselineTools ? timed(std::string(baselineTools) + "/hdiutil convert '" + udrw.string() +
-                            "' -format ULFO -o '" + baselineUlfo.string() + "' >/dev/null")
-                    : Run{};
+  Run baseline;
+  for (int round = 0; baselineTools && round < 3; ++round) {
+    const Run run = timed(std::string(baselineTools) + "/hdiutil convert '" + udrw.string() +
+                          "' -format ULFO -ov -o '" + baselineUlfo.string() + "' >/dev/null");
+    if (round == 0 || run.seconds < baseline.seconds)
+      baseline = run;
+    if (round > 0) {
+      const Run again = timed(hdiutil + ulfoArgs);
+      if (again.seconds < lzfse.seconds)
+        lzfse = again;
+    }
+  }
   const Run aes =
       timed("printf bench | " + hdiutil + " convert '" + udrw.string() +
             "' -format UDZO -imagekey zlib-level=9 -encryption AES-256 -stdinpass -o '" +
