@@ -13,6 +13,7 @@
 #include <map>
 #include <openssl/rand.h>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace diskimage::hfsplus {
@@ -137,6 +138,9 @@ CatalogAttributes attributesOf(const SourceEntry &e) {
   a.attributeModDate = hfsDate(e.changed);
   a.accessDate = hfsDate(e.accessed);
   a.finderFlags = e.finderFlags;
+  // Entries count as added to their folder when they were created; the root has no folder.
+  if (e.cnid != kRootFolderId && e.createDate > kSecondsFrom1904To1970)
+    a.dateAdded = e.createDate - kSecondsFrom1904To1970;
   const uint16_t type = e.kind == Kind::Folder ? 0040000 : e.kind == Kind::File ? 0100000 : 0120000;
   a.mode = uint16_t(type | (e.mode & 07777));
   return a;
@@ -195,33 +199,23 @@ void Writer::copyContents(const Item &item, uint32_t dataStart) {
     const int fd = ::open(e.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
       throwErrno("cannot read " + e.path);
-    std::vector<uint8_t> buffer(1u << 20);
-    uint64_t left = e.size;
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n < 0) {
-        ::close(fd);
-        throwErrno("cannot read " + e.path);
-      }
-      if (uint64_t(n) > left) {
-        ::close(fd);
-        throw Error(e.path + " changed while it was copied");
-      }
-      if (n == 0)
-        break;
-      mDevice.writeAt(at, buffer.data(), size_t(n));
-      at += uint64_t(n);
-      left -= uint64_t(n);
+    uint64_t copied = 0;
+    struct stat st {};
+    try {
+      copied = mDevice.copyFromFile(at, fd, 0, e.size);
+    } catch (const Error &error) {
+      ::close(fd);
+      throw Error("cannot copy " + e.path + ": " + error.what());
     }
+    const bool sameSize = ::fstat(fd, &st) == 0 && uint64_t(st.st_size) == e.size;
     ::close(fd);
-    if (left != 0)
+    if (copied != e.size || !sameSize)
       throw Error(e.path + " changed while it was copied");
+    at += copied;
   }
   if (at < end) { // zero the tail of the last block
-    const std::vector<uint8_t> zeros(size_t(end - at), 0);
-    mDevice.writeAt(at, zeros.data(), zeros.size());
+    static const uint8_t zeros[kBlockSize] = {};
+    mDevice.writeAt(at, zeros, size_t(end - at));
   }
 }
 
