@@ -9,6 +9,9 @@
 // the payload).
 //
 //   bench_diskimage [--large] [work folder]   (default: a new folder under /tmp, removed after)
+//
+// With BENCH_BASELINE_TOOLS set to the tools folder of another build (say, of the main branch),
+// its hdiutil converts to ULFO just before and just after ours, for the ratio of wall times.
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -279,12 +282,23 @@ bool benchPayload(const fs::path &work, uint64_t payloadMB) {
   const Run pigzMiddle = pigz();
   fs::remove(gz);
   rows.back().reference = (pigzBefore.seconds + pigzMiddle.seconds) / 2;
+  const char *baselineTools = std::getenv("BENCH_BASELINE_TOOLS");
+  auto baselineUlfo = [&] {
+    const Run r = timed(env + baselineTools + "/hdiutil convert " + quoted(udrw) +
+                            " -format ULFO -o " + quoted(out),
+                        work);
+    fs::remove(out);
+    return r;
+  };
+  const Run baselineBefore = baselineTools ? baselineUlfo() : Run{};
   rows.push_back(
       {"convert ULFO",
        timed(env + hdiutil + " convert " + quoted(udrw) + " -format ULFO -o " + quoted(out), work),
        0, "pigz -9"});
   const double ulfoMB = fs::file_size(out) / 1e6;
   fs::remove(out);
+  const double ulfoSeconds = rows.back().run.seconds;
+  const Run baselineAfter = baselineTools ? baselineUlfo() : Run{};
   const Run pigzAfter = pigz();
   fs::remove(gz);
   rows.back().reference = (pigzMiddle.seconds + pigzAfter.seconds) / 2;
@@ -309,8 +323,14 @@ bool benchPayload(const fs::path &work, uint64_t payloadMB) {
   std::printf("create + attach + detach: %.2f s = %.2f x cp -a (%.2f s)\n", pipeline,
               pipeline / (pipelineRef / 3), pipelineRef / 3);
   std::printf("sizes: UDRW %.1f MB, UDZO %.1f MB, pigz -9 %.1f MB (UDZO / pigz %.4f), ULFO %.1f "
-              "MB\n",
-              fs::file_size(udrw) / 1e6, udzoMB, pigzMB, udzoMB / pigzMB, ulfoMB);
+              "MB (ULFO / UDZO %.4f, target <= 1.01)\n",
+              fs::file_size(udrw) / 1e6, udzoMB, pigzMB, udzoMB / pigzMB, ulfoMB, ulfoMB / udzoMB);
+  if (baselineTools) {
+    const double baseline = (baselineBefore.seconds + baselineAfter.seconds) / 2;
+    std::printf("convert ULFO / baseline build's: %.2f s / %.2f s = %.2f (target <= 1.20)%s\n",
+                ulfoSeconds, baseline, ulfoSeconds / baseline,
+                baselineBefore.status == 0 && baselineAfter.status == 0 ? "" : "  FAILED");
+  }
   std::fflush(stdout);
   return ok;
 }

@@ -268,8 +268,8 @@ void BlockWriter::flush() {
   append64(mOut, uint64_t(literalState[0]) | uint64_t(literalState[1]) << 10 |
                      uint64_t(literalState[2]) << 20 | uint64_t(literalState[3]) << 30 |
                      uint64_t(lmdBytes) << 40 | uint64_t(lmdUnused + 7) << 60);
-  append64(mOut, headerSize | uint64_t(lState) << 32 | uint64_t(mState) << 42 |
-                     uint64_t(dState) << 52);
+  append64(mOut,
+           headerSize | uint64_t(lState) << 32 | uint64_t(mState) << 42 | uint64_t(dState) << 52);
   mOut.insert(mOut.end(), table.begin(), table.end());
   mOut.insert(mOut.end(), literalStart, literalStart + literalBytes + lmdBytes);
 
@@ -324,7 +324,9 @@ Header readV2(std::span<const uint8_t> block) {
     corrupt("block ends early");
   const uint8_t *p = block.data();
   const uint64_t w0 = read64(p + 8), w1 = read64(p + 16), w2 = read64(p + 24);
-  auto field = [](uint64_t w, int at, int bits) { return uint32_t(w >> at & ((1ull << bits) - 1)); };
+  auto field = [](uint64_t w, int at, int bits) {
+    return uint32_t(w >> at & ((1ull << bits) - 1));
+  };
   Header h;
   h.rawBytes = read32(p + 4);
   h.literals = field(w0, 0, 20);

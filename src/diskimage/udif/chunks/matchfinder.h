@@ -20,7 +20,7 @@ struct Sequence {
 // The farthest a match reaches back: the largest distance an entropy-coded LZFSE block holds.
 constexpr size_t kMaxDistance = 262139;
 
-// Greedy matching over hash chains with one step of lazy evaluation; matches are at least 4
+// Greedy matching over hash chains, with a lazy step for short matches; matches are at least 4
 // bytes long and never reach before input.data(). Depends only on the input.
 std::vector<Sequence> parse(std::span<const uint8_t> input);
 
