@@ -70,4 +70,38 @@ SourceEntry scanFolder(const std::string &folder) {
   return root;
 }
 
+void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t offset) {
+  const int fd = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throwErrno("cannot read " + entry.path);
+  std::vector<uint8_t> buffer(1u << 20);
+  uint64_t left = entry.size;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      ::close(fd);
+      throwErrno("cannot read " + entry.path);
+    }
+    if (uint64_t(n) > left) {
+      ::close(fd);
+      throw Error(entry.path + " changed while it was copied");
+    }
+    if (n == 0)
+      break;
+    try {
+      device.writeAt(offset, buffer.data(), size_t(n));
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    offset += uint64_t(n);
+    left -= uint64_t(n);
+  }
+  ::close(fd);
+  if (left != 0)
+    throw Error(entry.path + " changed while it was copied");
+}
+
 } // namespace diskimage::hfsplus

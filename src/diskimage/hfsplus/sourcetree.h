@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diskimage/io/blockdevice.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,5 +32,9 @@ struct SourceEntry {
 // Reads the tree under `folder` (without following links). Throws Error for an unreadable
 // file or folder and for entries that are neither files, folders nor links.
 SourceEntry scanFolder(const std::string &folder);
+
+// Copies the `size` bytes of the file at `entry.path` to `device` at `offset`. Throws Error
+// when the file cannot be read or its size is no longer `entry.size`.
+void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t offset);
 
 } // namespace diskimage::hfsplus

@@ -192,32 +192,8 @@ void Writer::copyContents(const Item &item, uint32_t dataStart) {
     mDevice.writeAt(at, e.linkTarget.data(), e.linkTarget.size());
     at += e.linkTarget.size();
   } else {
-    const int fd = ::open(e.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      throwErrno("cannot read " + e.path);
-    std::vector<uint8_t> buffer(1u << 20);
-    uint64_t left = e.size;
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n < 0) {
-        ::close(fd);
-        throwErrno("cannot read " + e.path);
-      }
-      if (uint64_t(n) > left) {
-        ::close(fd);
-        throw Error(e.path + " changed while it was copied");
-      }
-      if (n == 0)
-        break;
-      mDevice.writeAt(at, buffer.data(), size_t(n));
-      at += uint64_t(n);
-      left -= uint64_t(n);
-    }
-    ::close(fd);
-    if (left != 0)
-      throw Error(e.path + " changed while it was copied");
+    copyFileContents(e, mDevice, at);
+    at += e.size;
   }
   if (at < end) { // zero the tail of the last block
     const std::vector<uint8_t> zeros(size_t(end - at), 0);

@@ -158,7 +158,8 @@ void ImageReader::readAt(uint64_t offset, void *data, size_t length) const {
 
 uint64_t ImageReader::volumeOffset() const {
   for (const Partition &part : mPartitions)
-    if (part.name.find("Apple_HFS") != std::string::npos)
+    if (part.name.find("Apple_HFS") != std::string::npos ||
+        part.name.find("Apple_APFS") != std::string::npos)
       return part.firstSector * kSectorSize;
   return 0;
 }

@@ -61,6 +61,7 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   ImageLayout layout;
   layout.sectorCount = checkedSectors(volume.size());
   layout.segmentId = options.segmentId ? *options.segmentId : randomSegmentId();
+  layout.partitionName = partitionNameFor(volume);
 
   ThreadPool pool(options.threads);
   // Chunks in flight: enough to keep every thread busy, and a cap that bounds memory (each
@@ -109,6 +110,7 @@ void appendFlatTrailer(FileDevice &file, uint64_t volumeSize) {
   ImageLayout layout;
   layout.sectorCount = checkedSectors(volumeSize);
   layout.segmentId = randomSegmentId();
+  layout.partitionName = partitionNameFor(file);
   std::vector<uint8_t> buffer(kChunkBytes);
   for (uint64_t offset = 0; offset < volumeSize; offset += kChunkBytes) {
     const size_t length = size_t(std::min<uint64_t>(kChunkBytes, volumeSize - offset));
