@@ -29,6 +29,27 @@ struct SourceEntry {
   std::vector<SourceEntry> children;
 };
 
+// What a reader tells of a volume besides its tree.
+struct VolumeInfo {
+  std::string name;
+  uint32_t createDate = 0; // local time, since 1904, as HFS+ keeps it
+  uint32_t nextCnid = 0;
+  uint64_t size = 0; // bytes
+  uint32_t blockSize = 0;
+};
+
+// A volume read back: its tree with each entry's metadata, and file contents on demand. The
+// readers of both file systems give one.
+class VolumeContents {
+public:
+  virtual ~VolumeContents() = default;
+  virtual const VolumeInfo &info() const = 0;
+  // The root folder with everything in it. `path` is empty; link targets are filled in.
+  virtual SourceEntry tree() const = 0;
+  // Reads bytes of the file with this id.
+  virtual void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const = 0;
+};
+
 // Reads the tree under `folder` (without following links). Throws Error for an unreadable
 // file or folder and for entries that are neither files, folders nor links.
 SourceEntry scanFolder(const std::string &folder);

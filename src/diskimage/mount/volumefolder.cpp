@@ -20,7 +20,7 @@ void setTimes(const std::string &path, const SourceEntry &e) {
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-void copyOut(const hfsplus::VolumeReader &volume, const SourceEntry &e, const std::string &path) {
+void copyOut(const hfsplus::VolumeContents &volume, const SourceEntry &e, const std::string &path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
     throwErrno("cannot create " + path);
@@ -48,11 +48,11 @@ void copyOut(const hfsplus::VolumeReader &volume, const SourceEntry &e, const st
   ::close(fd);
 }
 
-void unpack(const hfsplus::VolumeReader &volume, const SourceEntry &folder, const std::string &dir,
-            const std::string &rel, std::map<std::string, EntryInfo> &out) {
+void unpack(const hfsplus::VolumeContents &volume, const SourceEntry &folder,
+            const std::string &dir, const std::string &rel, std::map<std::string, EntryInfo> &out) {
   for (const SourceEntry &e : folder.children) {
     if (e.name.empty() || e.name == "." || e.name == ".." || e.name.find('\0') != std::string::npos)
-      throw Error("damaged HFS+ volume: an entry has an unusable name");
+      throw Error("damaged volume: an entry has an unusable name");
     const std::string path = dir + "/" + e.name;
     const std::string key = rel.empty() ? e.name : rel + "/" + e.name;
     out[key] = EntryInfo{e.cnid, e.finderFlags, e.createDate};
@@ -89,7 +89,7 @@ void applyRecord(SourceEntry &e, const std::string &rel, const DeviceRecord &rec
 
 } // namespace
 
-std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeReader &volume,
+std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &volume,
                                               const std::string &folder) {
   const SourceEntry root = volume.tree();
   std::map<std::string, EntryInfo> entries;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "diskimage/hfsplus/sourcetree.h"
-#include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/mount/deviceregistry.h"
 
 #include <map>
@@ -12,7 +11,7 @@ namespace diskimage::mount {
 
 // Writes the volume's tree into the empty folder `folder` (contents, links, modes, times) and
 // returns each entry's CNID, Finder flags and creation date by relative path ("" is the root).
-std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeReader &volume,
+std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &volume,
                                               const std::string &folder);
 
 // Scans the mount folder of `record` and gives every entry the CNID, Finder flags and

@@ -1,8 +1,8 @@
 #include "imagefiles.h"
 #include "verbs.h"
+#include "volumes.h"
 
 #include "common/cli.h"
-#include "diskimage/apfs/containerwriter.h"
 #include "diskimage/hfsplus/volumewriter.h"
 #include "diskimage/io/error.h"
 #include "diskimage/io/outputfile.h"
@@ -76,10 +76,11 @@ void parseFsArgs(const std::string &text, diskimage::hfsplus::VolumeOptions &opt
     throw Error("unsupported -fsargs \"" + text + "\"");
 }
 
-// Whether the volume is APFS (else HFS+).
-bool isApfs(const std::string &fs) {
-  if (fs == "HFS+" || fs == "APFS")
-    return fs == "APFS";
+FileSystem fileSystemNamed(const std::string &fs) {
+  if (fs == "HFS+")
+    return FileSystem::hfsPlus;
+  if (fs == "APFS")
+    return FileSystem::apfs;
   throw Error("file system " + fs + " is not supported; choose HFS+ or APFS");
 }
 
@@ -104,7 +105,7 @@ int create(const std::vector<std::string> &args) {
   if (parsed.positional.size() != 1)
     throw tools::UsageError(parsed.positional.empty() ? "no image path given"
                                                       : "more than one image path given");
-  const bool apfs = isApfs(parsed.value("-fs", "HFS+"));
+  const FileSystem fs = fileSystemNamed(parsed.value("-fs", "HFS+"));
   const std::string source = parsed.value("-srcfolder");
   OutputOptions output;
   output.format = &formatNamed(parsed.value("-format", source.empty() ? "UDRW" : "UDZO"));
@@ -121,29 +122,22 @@ int create(const std::vector<std::string> &args) {
   volume.size = parsed.has("-size") ? parseSize(parsed.value("-size"))
                                     : contentBytes(root) * 5 / 4 + (16u << 20);
   // APFS checkers take containers from 128 MiB; the zeros cost little in a compressed image.
-  if (apfs && !parsed.has("-size"))
+  if (fs == FileSystem::apfs && !parsed.has("-size"))
     volume.size = std::max<uint64_t>(volume.size, 128u << 20);
 
   const std::string out = imagePath(parsed.positional[0]);
   if (std::filesystem::exists(out) && !parsed.has("-ov"))
     throw Error(out + ": File exists");
-  // The HFS+ clump sizes of -fsargs do not apply to APFS, which sizes its own metadata.
-  const auto writeVolume = [&](diskimage::BlockDevice &device) {
-    if (apfs)
-      diskimage::apfs::writeContainer(root, {volume.volumeName, volume.size}, device);
-    else
-      diskimage::hfsplus::writeVolume(root, volume, device);
-  };
   if (output.format->flat) {
     diskimage::OutputFile file(out);
     file.device().resize(volume.size / 4096 * 4096);
-    writeVolume(file.device());
+    writeVolume(fs, root, volume, file.device());
     diskimage::udif::appendFlatTrailer(file.device(), volume.size / 4096 * 4096);
     file.commit();
   } else {
     diskimage::OutputFile scratch(out + ".volume");
     scratch.device().resize(volume.size / 4096 * 4096);
-    writeVolume(scratch.device());
+    writeVolume(fs, root, volume, scratch.device());
     writeImageFile(scratch.device(), out, output);
   }
   if (!parsed.has("-quiet"))
