@@ -1,6 +1,7 @@
 #include "diskimage/diskfixture.h"
 #include "support/testenv.h"
 
+#include "diskimage/apfs/containerreader.h"
 #include "diskimage/hfsplus/format.h"
 #include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/mount/deviceregistry.h"
@@ -52,13 +53,20 @@ Mount attach(const fs::path &image) {
   return parseAttach(out.text);
 }
 
-std::set<std::string> listed(const fs::path &image) {
+// The volume's paths as 7-Zip lists them. It puts an HFS+ volume's entries in a folder named
+// after the volume, an APFS volume's at the top.
+std::set<std::string> listed(const fs::path &image, bool inVolumeFolder = true) {
   std::set<std::string> paths;
   std::istringstream lines(run("7zz l -slt " + diskfixture::quoted(image)).text);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("Path = ", 0) == 0 && line.size() > 7 && line[7] != '/' &&
-        line.find('/') != std::string::npos)
-      paths.insert(line.substr(line.find('/') + 1));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Path = ", 0) != 0 || line.size() <= 7 || line[7] == '/')
+      continue;
+    const std::string path = line.substr(7);
+    if (!inVolumeFolder && path != image.string() && path != "0.apfs") // image, partition
+      paths.insert(path);
+    else if (inVolumeFolder && path.find('/') != std::string::npos)
+      paths.insert(path.substr(path.find('/') + 1));
+  }
   return paths;
 }
 
@@ -69,26 +77,40 @@ uint32_t cnidOf(const diskimage::hfsplus::SourceEntry &root, const std::string &
   return 0;
 }
 
+// A reader for the image's volume, of whichever file system it holds.
+std::unique_ptr<diskimage::hfsplus::VolumeContents> volumeOf(const diskimage::BlockDevice &image) {
+  if (diskimage::apfs::ContainerReader::isContainer(image, 0))
+    return std::make_unique<diskimage::apfs::ContainerReader>(image, 0);
+  return std::make_unique<diskimage::hfsplus::VolumeReader>(image, 0);
+}
+
 struct HdiutilTest : ::testing::Test {
   fs::path dir = scratchDir();
   void TearDown() override { fs::remove_all(dir); }
 };
 
+struct FileSystemCase {
+  std::string fs, size;
+  std::string composedCafe; // how the root's "Café" is stored
+};
+
+struct HdiutilFileSystemTest : HdiutilTest, ::testing::WithParamInterface<FileSystemCase> {};
+
 } // namespace
 
-TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
+TEST_P(HdiutilFileSystemTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
+  const FileSystemCase &c = GetParam();
   makeStandardTree(dir / "stage");
   const fs::path image = dir / "temp.dmg";
   const Output created =
       run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
-          " -volname 'My App' -fs HFS+ -fsargs '-c c=64,a=16,e=16' -format "
-          "UDRW -size 40m " +
-          diskfixture::quoted(image));
+          " -volname 'My App' -fs " + c.fs + " -fsargs '-c c=64,a=16,e=16' -format UDRW -size " +
+          c.size + " " + diskfixture::quoted(image));
   ASSERT_EQ(created.status, 0) << created.text;
   uint32_t linkCnid = 0;
   {
     auto reader = diskimage::udif::openImage(image.string());
-    linkCnid = cnidOf(diskimage::hfsplus::VolumeReader(*reader, 0).tree(), "Applications");
+    linkCnid = cnidOf(volumeOf(*reader)->tree(), "Applications");
   }
 
   const Mount m = attach(image);
@@ -112,6 +134,11 @@ TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
   const Output detached = run(hdiutil() + " detach " + m.device + " -force");
   ASSERT_EQ(detached.status, 0) << detached.text;
   EXPECT_FALSE(fs::exists(vol));
+  if (c.fs == "APFS") { // the read/write image's data fork is the container itself
+    const Output check = run("apfsck -cuw " + diskfixture::quoted(image));
+    EXPECT_EQ(check.status, 0) << check.text;
+    EXPECT_EQ(check.text, "");
+  }
 
   const fs::path final = dir / "final.dmg";
   const Output converted =
@@ -123,7 +150,7 @@ TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
   EXPECT_EQ(test.text.find("WARNING"), std::string::npos) << test.text;
   const std::set<std::string> expected = {".VolumeIcon.icns",
                                           "Applications",
-                                          "Cafe\xCC\x81",
+                                          c.composedCafe,
                                           "empty",
                                           "new.txt",
                                           "sub",
@@ -131,14 +158,14 @@ TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
                                           "sub/deeper",
                                           "sub/deeper/big.bin",
                                           "sub/deeper/emptydir"};
-  EXPECT_EQ(listed(final), expected);
+  EXPECT_EQ(listed(final, c.fs == "HFS+"), expected);
 
   auto reader = diskimage::udif::openImage(final.string());
-  diskimage::hfsplus::VolumeReader volume(*reader, 0);
-  const auto root = volume.tree();
+  const auto volume = volumeOf(*reader);
+  const auto root = volume->tree();
   EXPECT_EQ(root.finderFlags, diskimage::hfsplus::kHasCustomIcon);
   EXPECT_EQ(cnidOf(root, "Applications"), linkCnid);
-  EXPECT_EQ(volume.info().name, "My App");
+  EXPECT_EQ(volume->info().name, "My App");
 
   // internet-enable checks the image and leaves it as it is.
   const std::string before = readFile(final);
@@ -155,6 +182,14 @@ TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
             randomBytes(1'500'000, 9));
   EXPECT_EQ(run(hdiutil() + " detach " + diskfixture::quoted(mro.mountPoint)).status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(, HdiutilFileSystemTest,
+                         ::testing::Values(FileSystemCase{"HFS+", "40m", "Cafe\xCC\x81"},
+                                           FileSystemCase{"APFS", "130m", "Caf\xC3\xA9"}),
+                         [](const auto &info) {
+                           return info.param.fs == "APFS" ? std::string("Apfs")
+                                                          : std::string("HfsPlus");
+                         });
 
 TEST_F(HdiutilTest, TwoImagesOfOneNameAttachSideBySide) {
   writeFile(dir / "stage" / "x", "x");
