@@ -157,11 +157,13 @@ TEST_F(ApfsTest, ThreeThousandFilesNeedIndexNodesInBothTreesAndAllArrive) {
   EXPECT_EQ(bytes, "2999");
 }
 
-TEST_F(ApfsTest, NamesApfsCannotKeepApartOrStoreAreRefused) {
+TEST_F(ApfsTest, TreesApfsCannotHoldAreRefused) {
   struct Case {
-    std::vector<std::string> names;
+    std::vector<std::string> names; // folders in the root
     std::string message;
+    uint64_t fileSize = 0; // and a file of this size, if not 0
   } cases[] = {
+      {{}, "but the volume holds only 8 MB", 100u << 20},
       {{"README", "ReadMe"}, "are the same to APFS"},
       {{"Caf\xC3\xA9", "Cafe\xCC\x81"}, "are the same to APFS"}, // composed and decomposed
       {{"\xCE\xA3", "\xCF\x83"}, "are the same to APFS"},        // Σ and σ
@@ -176,10 +178,17 @@ TEST_F(ApfsTest, NamesApfsCannotKeepApartOrStoreAreRefused) {
       e.name = name;
       root.children.push_back(e);
     }
+    if (c.fileSize) {
+      hfsplus::SourceEntry file;
+      file.kind = Kind::File;
+      file.name = "big";
+      file.size = c.fileSize;
+      root.children.push_back(file);
+    }
     MemoryDevice device(8u << 20); // refused before anything is written
     try {
       apfs::writeContainer(root, {"V", 8u << 20}, device);
-      ADD_FAILURE() << c.names[0] << " was accepted";
+      ADD_FAILURE() << c.message << ": accepted";
     } catch (const Error &e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }

@@ -251,8 +251,6 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
        "create failed - file system ZFS is not supported"},
       {"create" + src + " -fs HFS+ -format UDRW -size 4m " + out,
        "create failed - the contents need"},
-      {"create" + src + " -fs APFS -format UDRW -size 6m " + out,
-       "create failed - the contents need"},
       {"create -srcfolder " + diskfixture::quoted(dir / "clash") + " -size 8m " + out,
        "are the same to HFS+"},
       {"create -srcfolder " + diskfixture::quoted(dir / "clash") + " -fs APFS -size 8m " + out,

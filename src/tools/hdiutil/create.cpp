@@ -121,8 +121,9 @@ int create(const std::vector<std::string> &args) {
     root = diskimage::hfsplus::scanFolder(source);
   volume.size = parsed.has("-size") ? parseSize(parsed.value("-size"))
                                     : contentBytes(root) * 5 / 4 + (16u << 20);
-  // APFS checkers take containers from 128 MiB; the zeros cost little in a compressed image.
-  if (fs == FileSystem::apfs && !parsed.has("-size"))
+  // An APFS container is at least 128 MiB, the smallest apfsck checks; the zeros cost little
+  // in a compressed image.
+  if (fs == FileSystem::apfs)
     volume.size = std::max<uint64_t>(volume.size, 128u << 20);
 
   const std::string out = imagePath(parsed.positional[0]);
