@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
-  zlib1g-dev libssl-dev libicu-dev libtiff-dev libpng-dev
+  zlib1g-dev libssl-dev libicu-dev libtiff-dev libpng-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   7zip sleuthkit libfshfs-utils dmg2img libtiff-tools icnsutils libplist-utils openssl
-  xvfb xauth openbox pigz fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth openbox x11-utils pigz fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-noto-color-emoji
   libdeflate-dev apfsprogs libfsapfs-utils python3
   "$@"
 )

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <zlib.h>
 
 using namespace diskimage;
 using namespace diskimage::udif;
@@ -125,4 +126,27 @@ TEST(Udif, DamagedFilesAreRefused) {
       EXPECT_FALSE(std::string(error.what()).empty());
     }
   }
+}
+
+// The flat trailer's checksum skips the file's holes without reading them; it must still be
+// zlib's CRC32 of every byte, holes as zeros, across pieces and chunk edges.
+TEST(Udif, FlatChecksumOverASparseFileIsTheCrcOfAllItsBytes) {
+  const std::filesystem::path dir = diskfixture::scratchDir();
+  const uint64_t size = 40u << 20;
+  {
+    auto file = FileDevice::create((dir / "flat.dmg").string());
+    file->resize(size);
+    for (const uint64_t at : {uint64_t(0), uint64_t(16u << 20) - 3000, uint64_t(size - 4096)}) {
+      const std::string bytes = diskfixture::randomBytes(6000, unsigned(at));
+      file->writeAt(at, bytes.data(), std::min<uint64_t>(bytes.size(), size - at));
+    }
+    appendFlatTrailer(*file, size);
+  }
+  const std::string all = diskfixture::readFile(dir / "flat.dmg");
+  const ImageReader reader(FileDevice::openRead((dir / "flat.dmg").string()));
+  EXPECT_TRUE(reader.isFlat());
+  EXPECT_EQ(reader.partitions().at(0).storedCrc,
+            uint32_t(crc32(0, reinterpret_cast<const Bytef *>(all.data()), uInt(size))));
+  EXPECT_NO_THROW(reader.verify());
+  std::filesystem::remove_all(dir);
 }

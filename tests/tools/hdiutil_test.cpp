@@ -1,5 +1,5 @@
 #include "diskimage/diskfixture.h"
-#include "support/testenv.h"
+#include "tools/hdiutilrun.h"
 
 #include "diskimage/apfs/containerreader.h"
 #include "diskimage/hfsplus/format.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -16,42 +17,6 @@ using namespace diskfixture;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string hdiutil() {
-  return diskfixture::quoted(fs::path((TestEnv::toolsDir() + "/hdiutil").toStdString()));
-}
-
-struct Mount {
-  std::string device, mountPoint;
-};
-
-// The attach output read the way the builder reads it: lines with "/Volumes/", tab-separated.
-Mount parseAttach(const std::string &output) {
-  Mount m;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("/Volumes/") == std::string::npos)
-      continue;
-    std::istringstream pieces(line);
-    bool first = true;
-    for (std::string piece; std::getline(pieces, piece, '\t'); first = false) {
-      piece.erase(0, piece.find_first_not_of(" "));
-      piece.erase(piece.find_last_not_of(" ") + 1);
-      if (first && piece.rfind("/dev/", 0) == 0)
-        m.device = piece;
-      if (piece.find("/Volumes/") != std::string::npos)
-        m.mountPoint = piece;
-    }
-  }
-  return m;
-}
-
-Mount attach(const fs::path &image) {
-  const Output out = run(hdiutil() + " attach " + diskfixture::quoted(image) +
-                         " -readwrite -noverify -noautoopen -nobrowse");
-  EXPECT_EQ(out.status, 0) << out.text;
-  return parseAttach(out.text);
-}
 
 // The volume's paths as 7-Zip lists them. It puts an HFS+ volume's entries in a folder named
 // after the volume, an APFS volume's at the top.
@@ -285,4 +250,47 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
   diskimage::mount::DeviceRegistry registry;
   EXPECT_TRUE(registry.list().empty());
+}
+
+TEST_F(HdiutilTest, UdzoAtEachLevelIsReadBackExactlyBy7zipAndDmg2img) {
+  std::string text;
+  for (int i = 0; text.size() < 3'000'000; ++i)
+    text += "line " + std::to_string(i * 7919 % 100003) + " of a release note\n";
+  writeFile(dir / "stage" / "notes.txt", text);
+  writeFile(dir / "stage" / "blob.bin", randomBytes(1'200'000, 4));
+  const fs::path image = dir / "temp.dmg";
+  ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
+                " -volname Levels -fs HFS+ -format UDRW -size 12m " + diskfixture::quoted(image))
+                .status,
+            0);
+  const std::string flat = readFile(image);
+  const size_t volumeSize = size_t(diskimage::udif::openImage(image.string())->size());
+
+  std::map<std::string, uintmax_t> sizes;
+  for (const std::string key : {"", "zlib-level=1", "zlib-level=6", "zlib-level=9"}) {
+    SCOPED_TRACE(key);
+    const fs::path out = dir / ("udzo" + key.substr(key.find('=') + 1) + ".dmg");
+    const Output converted =
+        run(hdiutil() + " convert " + diskfixture::quoted(image) + " -format UDZO -o " +
+            diskfixture::quoted(out) + (key.empty() ? "" : " -imagekey " + key));
+    ASSERT_EQ(converted.status, 0) << converted.text;
+    sizes[key] = fs::file_size(out);
+    const Output tested = run("7zz t " + diskfixture::quoted(out));
+    EXPECT_EQ(tested.status, 0) << tested.text;
+    EXPECT_EQ(tested.text.find("WARNING"), std::string::npos) << tested.text;
+    const fs::path unpacked = dir / "unpacked";
+    ASSERT_EQ(
+        run("7zz x -y -o" + diskfixture::quoted(unpacked) + " " + diskfixture::quoted(out)).status,
+        0);
+    EXPECT_TRUE(readFile(unpacked / "Levels" / "notes.txt") == text);
+    fs::remove_all(unpacked);
+    const fs::path raw = dir / "volume.raw";
+    ASSERT_EQ(
+        run("dmg2img -i " + diskfixture::quoted(out) + " -o " + diskfixture::quoted(raw)).status,
+        0);
+    EXPECT_TRUE(readFile(raw) == flat.substr(0, volumeSize));
+    fs::remove(raw);
+  }
+  EXPECT_LT(sizes["zlib-level=9"], sizes["zlib-level=1"]);
+  EXPECT_EQ(sizes[""], sizes["zlib-level=6"]);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <unistd.h>
 
 namespace diskimage::apfs {
 
@@ -294,16 +295,21 @@ SourceEntry ContainerReader::tree() const {
   return root;
 }
 
-void ContainerReader::readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const {
+const ContainerReader::Inode &ContainerReader::fileInode(uint32_t cnid) const {
   const auto it = mInodes.find(cnid);
   if (it == mInodes.end() || it->second.entry.kind != Kind::File)
     throw Error("no file with id " + std::to_string(cnid) + " on the volume");
-  const SourceEntry &e = it->second.entry;
-  if (offset > e.size || length > e.size - offset)
+  return it->second;
+}
+
+void ContainerReader::readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const {
+  const Inode &node = fileInode(cnid);
+  const uint64_t size = node.entry.size;
+  if (offset > size || length > size - offset)
     throw Error("read past the end of a file");
   auto *out = static_cast<uint8_t *>(data);
   std::memset(out, 0, length);
-  const auto extents = mExtents.find(it->second.streamId);
+  const auto extents = mExtents.find(node.streamId);
   if (extents == mExtents.end())
     return; // all of it a hole
   for (const Extent &x : extents->second) {
@@ -314,6 +320,19 @@ void ContainerReader::readFile(uint32_t cnid, uint64_t offset, void *data, size_
     mDevice.readAt(mOffset + x.block * kBlockSize + (from - x.logical), out + (from - offset),
                    size_t(to - from));
   }
+}
+
+void ContainerReader::copyFile(uint32_t cnid, int fd) const {
+  const Inode &node = fileInode(cnid);
+  const uint64_t size = node.entry.size;
+  const auto extents = mExtents.find(node.streamId);
+  if (extents != mExtents.end())
+    for (const Extent &x : extents->second)
+      if (x.block && x.logical < size)
+        mDevice.copyToFile(mOffset + x.block * kBlockSize, fd, x.logical,
+                           std::min(x.length, size - x.logical));
+  if (::ftruncate(fd, off_t(size)) != 0) // holes, and a tail past the last extent
+    throwErrno("cannot write a file");
 }
 
 } // namespace diskimage::apfs

@@ -24,6 +24,7 @@ public:
   const VolumeInfo &info() const override { return mInfo; }
   SourceEntry tree() const override;
   void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const override;
+  void copyFile(uint32_t cnid, int fd) const override;
 
   // Whether the bytes at `offset` start an APFS container.
   static bool isContainer(const BlockDevice &device, uint64_t offset);
@@ -38,6 +39,7 @@ private:
     SourceEntry entry;
   };
 
+  const Inode &fileInode(uint32_t cnid) const;
   std::vector<uint8_t> readObject(uint64_t block, uint32_t expectedType,
                                   const std::string &what) const;
   template <class F>

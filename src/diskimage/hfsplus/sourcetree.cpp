@@ -74,33 +74,17 @@ void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t of
   const int fd = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     throwErrno("cannot read " + entry.path);
-  std::vector<uint8_t> buffer(1u << 20);
-  uint64_t left = entry.size;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      ::close(fd);
-      throwErrno("cannot read " + entry.path);
-    }
-    if (uint64_t(n) > left) {
-      ::close(fd);
-      throw Error(entry.path + " changed while it was copied");
-    }
-    if (n == 0)
-      break;
-    try {
-      device.writeAt(offset, buffer.data(), size_t(n));
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    offset += uint64_t(n);
-    left -= uint64_t(n);
+  uint64_t copied = 0;
+  struct stat st {};
+  try {
+    copied = device.copyFromFile(offset, fd, 0, entry.size);
+  } catch (const Error &error) {
+    ::close(fd);
+    throw Error("cannot copy " + entry.path + ": " + error.what());
   }
+  const bool sameSize = ::fstat(fd, &st) == 0 && uint64_t(st.st_size) == entry.size;
   ::close(fd);
-  if (left != 0)
+  if (copied != entry.size || !sameSize)
     throw Error(entry.path + " changed while it was copied");
 }
 

@@ -48,6 +48,8 @@ public:
   virtual SourceEntry tree() const = 0;
   // Reads bytes of the file with this id.
   virtual void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const = 0;
+  // Writes the whole file with this id into the open file `fd` from its start.
+  virtual void copyFile(uint32_t cnid, int fd) const = 0;
 };
 
 // Reads the tree under `folder` (without following links). Throws Error for an unreadable

@@ -23,6 +23,8 @@ public:
   SourceEntry tree() const override;
   // Reads a file's data fork bytes.
   void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const override;
+  // Writes a file's whole data fork into the open file `fd` from its start.
+  void copyFile(uint32_t cnid, int fd) const override;
 
 private:
   struct Extent {
@@ -34,6 +36,11 @@ private:
   };
   Fork parseFork(const uint8_t *at, const std::string &what) const;
   void readFork(const Fork &fork, uint64_t offset, void *data, size_t length) const;
+  // Calls `piece(deviceOffset, forkOffset, length)` for each run of the fork's bytes in
+  // [offset, offset + length), in order.
+  template <typename Piece>
+  void forEachRun(const Fork &fork, uint64_t offset, uint64_t length, Piece piece) const;
+  const Fork &forkOf(uint32_t cnid) const;
   void readCatalog();
 
   const BlockDevice &mDevice;

@@ -13,6 +13,7 @@
 #include <map>
 #include <openssl/rand.h>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace diskimage::hfsplus {
@@ -137,6 +138,9 @@ CatalogAttributes attributesOf(const SourceEntry &e) {
   a.attributeModDate = hfsDate(e.changed);
   a.accessDate = hfsDate(e.accessed);
   a.finderFlags = e.finderFlags;
+  // Entries count as added to their folder when they were created; the root has no folder.
+  if (e.cnid != kRootFolderId && e.createDate > kSecondsFrom1904To1970)
+    a.dateAdded = e.createDate - kSecondsFrom1904To1970;
   const uint16_t type = e.kind == Kind::Folder ? 0040000 : e.kind == Kind::File ? 0100000 : 0120000;
   a.mode = uint16_t(type | (e.mode & 07777));
   return a;
@@ -196,8 +200,8 @@ void Writer::copyContents(const Item &item, uint32_t dataStart) {
     at += e.size;
   }
   if (at < end) { // zero the tail of the last block
-    const std::vector<uint8_t> zeros(size_t(end - at), 0);
-    mDevice.writeAt(at, zeros.data(), zeros.size());
+    static const uint8_t zeros[kBlockSize] = {};
+    mDevice.writeAt(at, zeros, size_t(end - at));
   }
 }
 

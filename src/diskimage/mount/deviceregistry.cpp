@@ -47,8 +47,12 @@ std::optional<std::string> relativeTo(const std::string &root, const std::string
   return std::nullopt;
 }
 
+constexpr int kMaxNamesakes = 1000;
+
 // A volume name as one folder name: "/" is shown as ":" like on a Mac.
 std::string folderName(const std::string &volumeName) {
+  if (volumeName.find('\0') != std::string::npos)
+    throw Error("a volume name holds a NUL character: " + volumeName);
   std::string name = volumeName.empty() ? "untitled" : volumeName;
   for (char &c : name)
     if (c == '/')
@@ -112,16 +116,28 @@ std::string DeviceRegistry::recordPath(const std::string &device) const {
   return mDir + "/" + device.substr(5);
 }
 
-std::vector<DeviceRecord> DeviceRegistry::list() const {
+std::vector<DeviceRecord> DeviceRegistry::records() const {
   std::vector<DeviceRecord> records;
   for (const auto &entry : fs::directory_iterator(mDir)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("disk", 0) != 0 || name.find('.') != std::string::npos)
       continue;
-    if (auto record = find("/dev/" + name))
-      records.push_back(std::move(*record));
+    try {
+      if (auto record = find("/dev/" + name))
+        records.push_back(std::move(*record));
+    } catch (const Error &) {
+      // A damaged record names no device that can be used; its number stays taken.
+    }
   }
   return records;
+}
+
+std::vector<DeviceRecord> DeviceRegistry::list() const {
+  std::vector<DeviceRecord> attached;
+  for (DeviceRecord &record : records())
+    if (record.state == DeviceState::Attached)
+      attached.push_back(std::move(record));
+  return attached;
 }
 
 std::optional<DeviceRecord> DeviceRegistry::find(const std::string &device) const {
@@ -153,16 +169,23 @@ DeviceRecord DeviceRegistry::add(DeviceRecord record) {
   }
   const std::string volumes = volumesDir();
   const std::string base = folderName(record.volumeName);
-  for (int n = 0;; ++n) {
+  record.mountPoint.clear();
+  for (int n = 0; record.mountPoint.empty(); ++n) {
+    if (n == kMaxNamesakes)
+      throw Error("cannot create a mount point for \"" + base +
+                  "\": " + std::to_string(kMaxNamesakes) + " volumes of that name are attached");
     const std::string candidate = volumes + "/" + (n == 0 ? base : base + " " + std::to_string(n));
-    if (::mkdir(candidate.c_str(), 0755) == 0) {
+    if (::mkdir(candidate.c_str(), 0755) == 0)
       record.mountPoint = candidate;
-      break;
-    }
-    if (errno != EEXIST)
+    else if (errno != EEXIST)
       throwErrno("cannot create mount point " + candidate);
   }
-  save(record);
+  try {
+    save(record);
+  } catch (...) {
+    ::rmdir(record.mountPoint.c_str());
+    throw;
+  }
   return record;
 }
 
@@ -170,11 +193,44 @@ void DeviceRegistry::save(const DeviceRecord &record) {
   writeRecordFile(recordPath(record.device), record);
 }
 
+std::vector<DeviceRecord> DeviceRegistry::clearStale() {
+  std::vector<DeviceRecord> removed;
+  for (DeviceRecord &record : records()) {
+    if (record.state == DeviceState::Attached || record.owner.alive())
+      continue;
+    try {
+      if (record.state == DeviceState::Detaching) {
+        record.state = DeviceState::Attached;
+        record.owner = {};
+        save(record);
+      } else {
+        removeMountFolder(record);
+        remove(record.device);
+        removed.push_back(std::move(record));
+      }
+    } catch (const Error &) {
+      // Left as it is; the next call tries again.
+    }
+  }
+  return removed;
+}
+
 void DeviceRegistry::remove(const std::string &device) {
   std::error_code ec;
   fs::remove(recordPath(device), ec);
   if (ec)
     throw Error("cannot remove the record of " + device + ": " + ec.message());
+}
+
+void removeMountFolder(const DeviceRecord &record) {
+  const fs::path folder(record.mountPoint);
+  if (folder.parent_path() != fs::path(volumesDir()) || folder.filename().empty() ||
+      folder.filename() == "." || folder.filename() == "..")
+    throw Error("the record of " + record.device + " names no mount point of its own");
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (ec)
+    throw Error("cannot remove " + record.mountPoint + ": " + ec.message());
 }
 
 } // namespace diskimage::mount

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,26 +25,11 @@ void copyOut(const hfsplus::VolumeContents &volume, const SourceEntry &e, const 
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
     throwErrno("cannot create " + path);
-  std::vector<uint8_t> buffer(1u << 20);
-  for (uint64_t at = 0; at < e.size;) {
-    const size_t n = size_t(std::min<uint64_t>(buffer.size(), e.size - at));
-    try {
-      volume.readFile(e.cnid, at, buffer.data(), n);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    for (size_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, buffer.data() + done, n - done);
-      if (w < 0 && errno == EINTR)
-        continue;
-      if (w <= 0) {
-        ::close(fd);
-        throwErrno("cannot write " + path);
-      }
-      done += size_t(w);
-    }
-    at += n;
+  try {
+    volume.copyFile(e.cnid, fd);
+  } catch (const Error &error) {
+    ::close(fd);
+    throw Error("cannot write " + path + ": " + error.what());
   }
   ::close(fd);
 }
@@ -76,6 +62,29 @@ void unpack(const hfsplus::VolumeContents &volume, const SourceEntry &folder,
   }
 }
 
+uint64_t fileBytes(const SourceEntry &e) {
+  uint64_t total = e.kind == Kind::File ? e.size : 0;
+  for (const SourceEntry &child : e.children)
+    total += fileBytes(child);
+  return total;
+}
+
+// The files of a sound volume fit in it; the folder's disk must hold them too.
+void checkRoom(const hfsplus::VolumeContents &volume, const SourceEntry &root,
+               const std::string &folder) {
+  const uint64_t needed = fileBytes(root);
+  if (needed > volume.info().size)
+    throw Error("damaged volume: its files hold more bytes than the volume has");
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0)
+    throwErrno("cannot use " + folder);
+  const uint64_t free = uint64_t(disk.f_bavail) * disk.f_frsize;
+  if (needed > free)
+    throw Error("not enough free space to attach: the volume's files need " +
+                std::to_string((needed + 999999) / 1000000) + " MB, and " +
+                std::to_string(free / 1000000) + " MB are free for " + folder);
+}
+
 void applyRecord(SourceEntry &e, const std::string &rel, const DeviceRecord &record) {
   auto it = record.entries.find(rel);
   if (it != record.entries.end()) {
@@ -92,6 +101,7 @@ void applyRecord(SourceEntry &e, const std::string &rel, const DeviceRecord &rec
 std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &volume,
                                               const std::string &folder) {
   const SourceEntry root = volume.tree();
+  checkRoom(volume, root, folder);
   std::map<std::string, EntryInfo> entries;
   entries[""] = EntryInfo{hfsplus::kRootFolderId, root.finderFlags, root.createDate};
   unpack(volume, root, folder, "", entries);

@@ -11,6 +11,7 @@ namespace diskimage::mount {
 
 // Writes the volume's tree into the empty folder `folder` (contents, links, modes, times) and
 // returns each entry's CNID, Finder flags and creation date by relative path ("" is the root).
+// Refuses files that hold more than the volume's size or than the folder's disk has free.
 std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &volume,
                                               const std::string &folder);
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace diskimage::udif {
 
@@ -156,6 +156,23 @@ void ImageReader::readAt(uint64_t offset, void *data, size_t length) const {
   }
 }
 
+void ImageReader::copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const {
+  if (offset > size() || length > size() - offset)
+    throw Error("read past the end of the disk image");
+  while (length > 0) {
+    const ChunkEntry &chunk = chunkAt(offset / kSectorSize);
+    const uint64_t within = offset - chunk.sector * kSectorSize;
+    const uint64_t n = std::min<uint64_t>(length, chunkBytes(chunk) - within);
+    if (chunk.type == kChunkRaw)
+      mContainer->copyToFile(chunk.offset + within, fd, fileOffset, n);
+    else
+      BlockDevice::copyToFile(offset, fd, fileOffset, n);
+    offset += n;
+    fileOffset += n;
+    length -= n;
+  }
+}
+
 uint64_t ImageReader::volumeOffset() const {
   for (const Partition &part : mPartitions)
     if (part.name.find("Apple_HFS") != std::string::npos ||
@@ -181,7 +198,7 @@ void ImageReader::verify() const {
         continue;
       buffer.resize(size_t(chunkBytes(chunk)));
       readAt(chunk.sector * kSectorSize, buffer.data(), buffer.size());
-      crc = uint32_t(crc32(crc, buffer.data(), uInt(buffer.size())));
+      crc = libdeflate_crc32(crc, buffer.data(), buffer.size());
     }
     if (crc != part.storedCrc)
       damaged("checksum mismatch in \"" + part.name + "\"");

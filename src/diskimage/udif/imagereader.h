@@ -29,6 +29,8 @@ public:
   uint64_t size() const override { return mSectorCount * kSectorSize; }
   void readAt(uint64_t offset, void *data, size_t length) const override;
   void writeAt(uint64_t, const void *, size_t) override;
+  // Raw chunks go straight from the container; the rest is expanded.
+  void copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const override;
 
   const std::vector<Partition> &partitions() const { return mPartitions; }
   // Byte offset of the HFS+ partition (0 for a bare volume).

@@ -59,32 +59,46 @@ int attach(const std::vector<std::string> &args) {
   const bool readOnly = parsed.has("-readonly") || !reader->isFlat() || encrypted;
   if (parsed.has("-readwrite") && readOnly)
     throw Error(image + " is a read-only image; convert it to UDRW to change it");
+  if (!readOnly && volume->info().name.empty())
+    throw Error(image + ": the volume has no name, so it could not be written back; attach it "
+                        "read-only");
 
   mount::DeviceRecord record;
   {
     mount::DeviceRegistry registry;
-    for (const mount::DeviceRecord &other : registry.list())
-      if (other.imagePath == image)
+    registry.clearStale();
+    for (const mount::DeviceRecord &other : registry.records())
+      if (other.imagePath == image && other.state != mount::DeviceState::Detached)
         throw Error(image + " is already attached as " + other.device);
     record.imagePath = image;
     record.volumeName = volume->info().name;
     record.volumeCreateDate = volume->info().createDate;
     record.nextCnid = volume->info().nextCnid;
     record.readOnly = readOnly;
+    record.state = mount::DeviceState::Attaching;
+    record.owner = mount::ProcessStamp::current();
     record = registry.add(record);
   }
-  // The volume is unpacked without the registry lock, so other builds are not held up.
+  // The volume is unpacked without the registry lock, so other builds are not held up. Until
+  // it is marked attached, the record names this process, so a kill leaves nothing that the
+  // next attach or detach does not clear.
   try {
     const auto entries = mount::unpackVolume(*volume, record.mountPoint);
-    mount::DeviceRegistry registry;
     record.entries = entries;
     for (const auto &[path, info] : entries)
       record.nextCnid = std::max(record.nextCnid, info.cnid + 1);
+    record.state = mount::DeviceState::Attached;
+    record.owner = {};
+    mount::DeviceRegistry registry;
     registry.save(record);
   } catch (...) {
-    std::filesystem::remove_all(record.mountPoint, ec);
     mount::DeviceRegistry registry;
-    registry.remove(record.device);
+    try {
+      mount::removeMountFolder(record);
+      registry.remove(record.device);
+    } catch (const Error &) {
+      // clearStale() finds it once this process is gone.
+    }
     throw;
   }
   if (!parsed.has("-quiet"))

@@ -73,6 +73,24 @@ std::optional<std::vector<std::string>> hfsComponents(const std::string &path) {
   }
 }
 
+std::string storePath(const diskimage::mount::DeviceRecord &disk) {
+  return (fs::path(disk.mountPoint) / ".DS_Store").string();
+}
+
+// The records of the volume's .DS_Store. A missing or unreadable file has none: the Finder
+// replaces a damaged one.
+std::vector<diskimage::dsstore::Record> storedRecords(const std::string &path) {
+  std::string error;
+  if (!fs::exists(path))
+    return {};
+  try {
+    if (std::optional<diskimage::binary::Bytes> data = tools::readFile(path, error))
+      return diskimage::dsstore::read(*data);
+  } catch (const diskimage::Error &) {
+  }
+  return {};
+}
+
 } // namespace
 
 std::optional<ScriptError> FinderRunner::run(const std::vector<Statement> &script) {
@@ -105,7 +123,9 @@ std::optional<ScriptError> FinderRunner::execute(const Statement &s) {
     }
     if (!record)
       return finderError(s, "Can’t get disk " + inQuotes(s.text) + ".", kNoSuchObject);
-    mDisk = Disk{*record, s.text, {}, {}, {}};
+    // The window starts as the volume's .DS_Store left it, so a script changes only what it sets.
+    mDisk = Disk{
+        *record, s.text, diskimage::dsstore::folderView(storedRecords(storePath(*record))), {}, {}};
     mBlocks.push_back(s.kind);
     return std::nullopt;
   }
@@ -203,6 +223,10 @@ std::optional<ScriptError> FinderRunner::setBackground(const Statement &s) {
     target.fileCnid = record->cnidFor(relative);
     target.fileCreated = record->entries[relative].createDate;
     target.parentCnid = folder.empty() ? record->cnidFor("") : target.folderCnids.front();
+    // The Finder knows a volume's creation date from its root folder (GMT), not from the
+    // volume header, which holds local time.
+    record->cnidFor("");
+    target.volumeCreated = record->entries.at("").createDate;
     registry.save(*record);
     mDisk->record = *record;
   } catch (const diskimage::Error &e) {
@@ -211,7 +235,6 @@ std::optional<ScriptError> FinderRunner::setBackground(const Statement &s) {
   }
   const std::string &volumeName = mDisk->record.volumeName;
   target.volumeName = volumeName;
-  target.volumeCreated = mDisk->record.volumeCreateDate;
   std::string mountName = volumeName;
   std::replace(mountName.begin(), mountName.end(), '/', ':');
   target.mountPoint = "/Volumes/" + mountName;
@@ -247,20 +270,12 @@ std::optional<ScriptError> FinderRunner::save(const Statement &s) {
   diskimage::dsstore::FolderView view = mDisk->view;
   for (const std::string &name : mDisk->positionOrder)
     view.positions.push_back(mDisk->positions[name]);
-  const std::string path = (fs::path(mDisk->record.mountPoint) / ".DS_Store").string();
-  std::vector<diskimage::dsstore::Record> existing;
+  const std::string path = storePath(mDisk->record);
   std::string error;
-  if (fs::exists(path)) {
-    // An unreadable file is replaced, as the Finder replaces a damaged one.
-    try {
-      if (std::optional<diskimage::binary::Bytes> data = tools::readFile(path, error))
-        existing = diskimage::dsstore::read(*data);
-    } catch (const diskimage::Error &) {
-    }
-  }
   try {
-    const diskimage::binary::Bytes file = diskimage::dsstore::write(
-        diskimage::dsstore::mergeRecords(existing, diskimage::dsstore::folderRecords(view)));
+    const diskimage::binary::Bytes file =
+        diskimage::dsstore::write(diskimage::dsstore::mergeRecords(
+            storedRecords(path), diskimage::dsstore::folderRecords(view)));
     if (tools::writeFileAtomically(path, file, error))
       return std::nullopt;
   } catch (const diskimage::Error &e) {

@@ -1,7 +1,9 @@
 #include "diskimage/udif/chunks/lzfse.h"
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/codec.h"
+#include "diskimage/udif/chunks/entropyblock.h"
 #include "diskimage/udif/chunks/lzvn.h"
+#include "diskimage/udif/chunks/matchfinder.h"
 #include "diskimage/udif/format.h"
 
 #include <algorithm>
@@ -35,15 +37,23 @@ void append32(std::vector<uint8_t> &out, uint32_t v) {
 
 std::vector<uint8_t> compress(std::span<const uint8_t> input) {
   std::vector<uint8_t> out;
+  std::vector<uint8_t> lzvnBlock;
   out.reserve(input.size() / 2 + 64);
   for (size_t at = 0; at < input.size(); at += kMaxBlockSize) {
-    const auto block = input.subspan(at, std::min(kMaxBlockSize, input.size() - at));
-    const size_t header = out.size();
-    out.resize(header + 12);
-    lzvn::encode(block, out);
-    put32(out, header, kLzvn);
-    put32(out, header + 4, uint32_t(block.size()));
-    put32(out, header + 8, uint32_t(out.size() - header - 12));
+    const auto piece = input.subspan(at, std::min(kMaxBlockSize, input.size() - at));
+    const std::vector<lz::Sequence> parse = lz::parse(piece);
+    // The same parse coded both ways; the smaller is kept.
+    lzvnBlock.assign(12, 0);
+    lzvn::encode(piece, parse, lzvnBlock);
+    put32(lzvnBlock, 0, kLzvn);
+    put32(lzvnBlock, 4, uint32_t(piece.size()));
+    put32(lzvnBlock, 8, uint32_t(lzvnBlock.size() - 12));
+    const size_t start = out.size();
+    encodeEntropy(piece, parse, out);
+    if (lzvnBlock.size() <= out.size() - start) {
+      out.resize(start);
+      out.insert(out.end(), lzvnBlock.begin(), lzvnBlock.end());
+    }
   }
   append32(out, kEnd);
   return out;
@@ -65,8 +75,10 @@ void decompress(std::span<const uint8_t> input, std::span<uint8_t> output) {
     const uint32_t magic = read32();
     if (magic == kEnd)
       break;
-    if (magic == kEntropyV1 || magic == kEntropyV2)
-      throw Error("LZFSE entropy-coded blocks are not supported");
+    if (magic == kEntropyV1 || magic == kEntropyV2) {
+      i += decodeEntropy(input.subspan(i - 4), output, pos) - 4;
+      continue;
+    }
     if (magic != kStored && magic != kLzvn)
       corrupt("unknown block");
     const size_t raw = read32();
