@@ -1,14 +1,18 @@
 // A whole build on this host with the real tool stand-ins, checked by readers we did not
-// write: 7-Zip, sleuthkit (on the raw volume from dmg2img), tiffinfo, icns2png and plistutil,
-// and by our own .icns and .DS_Store readers.
+// write: 7-Zip, sleuthkit (on the raw volume from dmg2img), apfsck and fsapfsinfo (on an APFS
+// one), tiffinfo, icns2png and plistutil, and by our own .icns and .DS_Store readers.
 #include "support/testfiles.h"
 #include "support/toolrun.h"
 
 #include "builder/builderror.h"
 #include "builder/dmgbuilder.h"
+#include "diskimage/alias/aliasrecord.h"
+#include "diskimage/apfs/containerreader.h"
+#include "diskimage/dsstore/bplist.h"
 #include "diskimage/dsstore/folderview.h"
 #include "diskimage/dsstore/store.h"
 #include "diskimage/icns/icns.h"
+#include "diskimage/io/blockdevice.h"
 #include "model/dmgproject.h"
 #include "render/builtinarrowlibrary.h"
 
@@ -331,4 +335,98 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
               diskimage::dsstore::iconLocation(std::int32_t(x), std::int32_t(y)))
         << name.toStdString();
   EXPECT_FALSE(store.contains("pBBk"));
+}
+
+TEST_F(EndToEndTest, BuildsAnApfsImageThatIndependentReadersAccept) {
+  const QString image = path("Velmora Demo.dmg");
+  DMGProject apfsProject = project();
+  apfsProject.filesystem = FilesystemKind::apfs;
+  QStringList log;
+  DMGBuilder builder([&log](const QString &line) { log.append(line); },
+                     [](std::chrono::milliseconds) {});
+  try {
+    builder.build(apfsProject, QUrl::fromLocalFile(image));
+  } catch (const BuildError &error) {
+    FAIL() << error.message().toStdString() << "\n" << log.join(u'\n').toStdString();
+  }
+  const std::string fullLog = log.join(u'\n').toStdString();
+  EXPECT_EQ(log.filter(QRegularExpression("^\\$ hdiutil create .* -fs APFS ")).size(), 1)
+      << fullLog;
+  EXPECT_EQ(log.last(), "✅ Done: " + image);
+  for (const QString &line : log)
+    EXPECT_FALSE(line.contains(QStringLiteral("⚠️")) || line.contains(QStringLiteral("❌")))
+        << line.toStdString();
+
+  // 7-Zip: the image tests clean and holds every item, at the top of the APFS volume.
+  const ToolRun tested = runProgram("7zz", {"t", image});
+  const QString testedText = tested.out + tested.err;
+  EXPECT_EQ(tested.exitCode, 0) << testedText.toStdString();
+  EXPECT_TRUE(testedText.contains("Everything is Ok")) << testedText.toStdString();
+  EXPECT_FALSE(testedText.contains("WARNING", Qt::CaseInsensitive)) << testedText.toStdString();
+  const QString files = path("files");
+  ASSERT_EQ(runProgram("7zz", {"x", "-y", "-o" + files, image}).exitCode, 0);
+  QStringList tree;
+  QDirIterator it(files, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    tree.append(QDir(files).relativeFilePath(it.next()));
+  tree.sort();
+  const QStringList expected = {".DS_Store",
+                                ".VolumeIcon.icns",
+                                ".background",
+                                ".background/background.tiff",
+                                ".background/overlay-0.png",
+                                "Applications",
+                                "Demo.app",
+                                "Demo.app/Contents",
+                                "Demo.app/Contents/Info.plist",
+                                "Demo.app/Contents/MacOS",
+                                "Demo.app/Contents/MacOS/Demo",
+                                "Demo.app/Contents/Resources",
+                                "Read Me.txt"};
+  QStringList withoutStreams = tree.filter(QRegularExpression("^[^:]*$"));
+  EXPECT_EQ(withoutStreams, expected);
+  EXPECT_EQ(readFile(files + "/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
+  EXPECT_TRUE(QFileInfo(files + "/Demo.app/Contents/MacOS/Demo").isExecutable());
+
+  // The expanded container: apfsck finds nothing wrong, fsapfsinfo lists the same tree.
+  const QString raw = path("volume.raw");
+  ASSERT_EQ(runProgram("dmg2img", {"-i", image, "-o", raw}).exitCode, 0);
+  const ToolRun check = runProgram("apfsck", {"-cuw", raw});
+  EXPECT_EQ(check.exitCode, 0) << (check.out + check.err).toStdString();
+  EXPECT_EQ(check.out + check.err, "");
+  const ToolRun info = runProgram("fsapfsinfo", {"-H", raw});
+  QStringList listed;
+  for (const QString &line : info.out.split(u'\n'))
+    if (line.startsWith(QLatin1String("/{")) && line.indexOf(QLatin1String("}/")) + 2 < line.size())
+      listed.append(line.mid(line.indexOf(QLatin1String("}/")) + 2));
+  listed.sort();
+  EXPECT_EQ(listed, expected) << info.out.toStdString();
+
+  // The root folder carries the custom-icon flag, and the background alias names the
+  // picture by the inode number it has in the image.
+  auto device = diskimage::FileDevice::openRead(raw.toStdString());
+  const diskimage::apfs::ContainerReader volume(*device, 0);
+  const auto root = volume.tree();
+  EXPECT_EQ(root.finderFlags & 0x0400, 0x0400);
+  uint32_t tiffId = 0;
+  for (const auto &entry : root.children)
+    if (entry.name == ".background")
+      for (const auto &picture : entry.children)
+        if (picture.name == "background.tiff")
+          tiffId = picture.cnid;
+  ASSERT_NE(tiffId, 0u);
+  const ToolRun entry = runProgram("fsapfsinfo", {"-E", QString::number(tiffId), raw});
+  EXPECT_TRUE(entry.out.contains("Name\t\t\t: background.tiff")) << entry.out.toStdString();
+  diskimage::binary::Bytes aliasBytes;
+  for (const auto &r : diskimage::dsstore::read(bytesOf(readFile(files + "/.DS_Store"))))
+    if (r.name == u"." && r.code == "icvp")
+      for (const auto &e : diskimage::bplist::read(r.bytes).entries)
+        if (e.key == "backgroundImageAlias")
+          aliasBytes = e.value.dataValue;
+  ASSERT_FALSE(aliasBytes.empty());
+  const diskimage::alias::Target target = diskimage::alias::read(aliasBytes);
+  EXPECT_EQ(target.fileCnid, tiffId);
+  EXPECT_EQ(target.volumeName, "Velmora Demo");
+  EXPECT_EQ(target.volumePath, "/.background/background.tiff");
 }
