@@ -128,6 +128,23 @@ protected:
     return project;
   }
 
+  // Builds `project` into `image` and returns the log; a failed build, or a warning or error
+  // line in the log, fails the test.
+  QStringList build(const DMGProject &project, const QString &image) {
+    QStringList log;
+    DMGBuilder builder([&log](const QString &line) { log.append(line); },
+                       [](std::chrono::milliseconds) {});
+    try {
+      builder.build(project, QUrl::fromLocalFile(image));
+    } catch (const BuildError &error) {
+      ADD_FAILURE() << error.message().toStdString() << "\n" << log.join(u'\n').toStdString();
+    }
+    for (const QString &line : log)
+      EXPECT_FALSE(line.contains(QStringLiteral("⚠️")) || line.contains(QStringLiteral("❌")))
+          << line.toStdString();
+    return log;
+  }
+
   QTemporaryDir mDir;
 };
 
@@ -136,14 +153,8 @@ protected:
 TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   const QString image = path("Velmora Demo.dmg");
   const DMGProject builtProject = project();
-  QStringList log;
-  DMGBuilder builder([&log](const QString &line) { log.append(line); },
-                     [](std::chrono::milliseconds) {});
-  try {
-    builder.build(builtProject, QUrl::fromLocalFile(image));
-  } catch (const BuildError &error) {
-    FAIL() << error.message().toStdString() << "\n" << log.join(u'\n').toStdString();
-  }
+  const QStringList log = build(builtProject, image);
+  ASSERT_FALSE(HasFailure());
   const std::string fullLog = log.join(u'\n').toStdString();
 
   // The log, line for line: the builder's own lines and the tool command lines.
@@ -182,8 +193,6 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   };
   QStringList ours;
   for (const QString &line : log) {
-    EXPECT_FALSE(line.contains(QStringLiteral("⚠️")) || line.contains(QStringLiteral("❌")))
-        << line.toStdString();
     if (line.startsWith(QLatin1String("$ ")) || expected.contains(line))
       ours.append(line);
   }
@@ -341,21 +350,12 @@ TEST_F(EndToEndTest, BuildsAnApfsImageThatIndependentReadersAccept) {
   const QString image = path("Velmora Demo.dmg");
   DMGProject apfsProject = project();
   apfsProject.filesystem = FilesystemKind::apfs;
-  QStringList log;
-  DMGBuilder builder([&log](const QString &line) { log.append(line); },
-                     [](std::chrono::milliseconds) {});
-  try {
-    builder.build(apfsProject, QUrl::fromLocalFile(image));
-  } catch (const BuildError &error) {
-    FAIL() << error.message().toStdString() << "\n" << log.join(u'\n').toStdString();
-  }
+  const QStringList log = build(apfsProject, image);
+  ASSERT_FALSE(HasFailure());
   const std::string fullLog = log.join(u'\n').toStdString();
   EXPECT_EQ(log.filter(QRegularExpression("^\\$ hdiutil create .* -fs APFS ")).size(), 1)
       << fullLog;
   EXPECT_EQ(log.last(), "✅ Done: " + image);
-  for (const QString &line : log)
-    EXPECT_FALSE(line.contains(QStringLiteral("⚠️")) || line.contains(QStringLiteral("❌")))
-        << line.toStdString();
 
   // 7-Zip: the image tests clean and holds every item, at the top of the APFS volume.
   const ToolRun tested = runProgram("7zz", {"t", image});

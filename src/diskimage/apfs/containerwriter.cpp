@@ -13,7 +13,6 @@
 #include <ctime>
 #include <map>
 #include <openssl/rand.h>
-#include <set>
 #include <tuple>
 
 namespace diskimage::apfs {
@@ -25,14 +24,6 @@ using Block = std::vector<uint8_t>;
 
 constexpr uint32_t kOwner = 99, kGroup = 99; // "unknown": ownership is ignored on disk images
 constexpr char kFormattedBy[] = "velmora hdiutil";
-
-uint64_t nanos(int64_t unixSeconds) {
-  return nanosFromUnix(unixSeconds);
-}
-
-uint32_t hfsDate(int64_t unixSeconds) {
-  return hfsFromNanos(nanosFromUnix(unixSeconds));
-}
 
 uint64_t blocksFor(uint64_t bytes) {
   return (bytes + kBlockSize - 1) / kBlockSize;
@@ -117,7 +108,6 @@ public:
   uint32_t run();
 
 private:
-  void assignIds();
   void collect(SourceEntry &folder, const std::string &where);
   std::vector<TreeRecord> fsRecords() const;
   void addInode(std::vector<FsRecord> &out, const SourceEntry &e, uint64_t id, uint64_t parent,
@@ -148,37 +138,6 @@ private:
 constexpr uint64_t kSpacemanOid = kFirstOid, kReaperOid = kFirstOid + 1;
 constexpr uint64_t kIpQueueOid = kFirstOid + 2, kMainQueueOid = kFirstOid + 3;
 constexpr uint64_t kVolumeOid = kFirstOid + 4, kFirstTreeOid = kFirstOid + 5;
-
-void Writer::assignIds() {
-  // Ids a mounted volume recorded stay; duplicates and reserved ids are given new ones.
-  std::set<uint32_t> taken;
-  std::vector<SourceEntry *> entries;
-  std::vector<SourceEntry *> pending{&mRoot};
-  while (!pending.empty()) {
-    SourceEntry *e = pending.back();
-    pending.pop_back();
-    if (e != &mRoot) {
-      if (e->cnid < rec::kFirstUserId || !taken.insert(e->cnid).second)
-        e->cnid = 0;
-      entries.push_back(e);
-    }
-    for (SourceEntry &child : e->children)
-      pending.push_back(&child);
-  }
-  mRoot.cnid = uint32_t(rec::kRootFolder);
-  mNextCnid = std::max<uint32_t>(mOptions.nextCnid, rec::kFirstUserId);
-  if (!taken.empty())
-    mNextCnid = std::max(mNextCnid, *taken.rbegin() + 1);
-  const uint32_t now = hfsDate(std::time(nullptr));
-  for (SourceEntry *e : entries) {
-    if (e->cnid == 0)
-      e->cnid = mNextCnid++;
-    if (e->createDate == 0)
-      e->createDate = e->modified ? hfsDate(e->modified) : now;
-  }
-  if (mRoot.createDate == 0)
-    mRoot.createDate = mRoot.modified ? hfsDate(mRoot.modified) : now;
-}
 
 void Writer::collect(SourceEntry &folder, const std::string &where) {
   std::map<std::u32string, const SourceEntry *> seen;
@@ -238,9 +197,9 @@ void Writer::addInode(std::vector<FsRecord> &out, const SourceEntry &e, uint64_t
   storeLE64(v + inode::kParentAt, parent);
   storeLE64(v + inode::kPrivateIdAt, id);
   storeLE64(v + inode::kCreateAt, nanosFromHfs(e.createDate));
-  storeLE64(v + inode::kModifyAt, nanos(e.modified));
-  storeLE64(v + inode::kChangeAt, nanos(e.changed ? e.changed : e.modified));
-  storeLE64(v + inode::kAccessAt, nanos(e.accessed ? e.accessed : e.modified));
+  storeLE64(v + inode::kModifyAt, nanosFromUnix(e.modified));
+  storeLE64(v + inode::kChangeAt, nanosFromUnix(e.changed ? e.changed : e.modified));
+  storeLE64(v + inode::kAccessAt, nanosFromUnix(e.accessed ? e.accessed : e.modified));
   storeLE64(v + inode::kFlagsAt, e.finderFlags ? inode::kHasFinderInfo : 0);
   storeLE32(v + inode::kChildrenAt, folder ? uint32_t(e.children.size()) : 1);
   storeLE32(v + inode::kOwnerAt, kOwner);
@@ -538,11 +497,11 @@ uint32_t Writer::run() {
     throw Error("the volume name is longer than 255 bytes");
   foldedName(mOptions.volumeName); // must be UTF-8
   if (mOptions.createDate == 0)
-    mOptions.createDate = hfsDate(std::time(nullptr) + localOffset());
-  mNow = nanos(std::time(nullptr));
+    mOptions.createDate = hfsplus::hfsDate(std::time(nullptr) + localOffset());
+  mNow = nanosFromUnix(std::time(nullptr));
   randomUuid(mContainerUuid);
   randomUuid(mVolumeUuid);
-  assignIds();
+  mNextCnid = hfsplus::assignIds(mRoot, mOptions.nextCnid);
   collect(mRoot, "");
 
   const Geometry g = Geometry::forSize(mOptions.size);

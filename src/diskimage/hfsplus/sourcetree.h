@@ -56,6 +56,15 @@ public:
 // file or folder and for entries that are neither files, folders nor links.
 SourceEntry scanFolder(const std::string &folder);
 
+// An HFS date (seconds since 1904) for Unix seconds, clamped to what 32 bits hold.
+uint32_t hfsDate(int64_t unixSeconds);
+
+// Gives the root folder CNID 2 and each other entry without a usable id (none, a reserved
+// one, or one taken twice) the next free id from `nextCnid` (at least 16), so ids a mounted
+// volume recorded stay; fills in missing creation dates (the modification time, else now).
+// Returns the next unused id. Both file systems number their entries this way.
+uint32_t assignIds(SourceEntry &root, uint32_t nextCnid);
+
 // Copies the `size` bytes of the file at `entry.path` to `device` at `offset`. Throws Error
 // when the file cannot be read or its size is no longer `entry.size`.
 void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t offset);
