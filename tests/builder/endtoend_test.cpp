@@ -60,6 +60,40 @@ QByteArray recordKey(const QString &name, const char *code) {
   return be32(name.size()) + utf16be(name) + code;
 }
 
+// What the demo project's volume holds, path by path.
+const QStringList kVolumeTree = {".DS_Store",
+                                 ".VolumeIcon.icns",
+                                 ".background",
+                                 ".background/background.tiff",
+                                 ".background/overlay-0.png",
+                                 "Applications",
+                                 "Demo.app",
+                                 "Demo.app/Contents",
+                                 "Demo.app/Contents/Info.plist",
+                                 "Demo.app/Contents/MacOS",
+                                 "Demo.app/Contents/MacOS/Demo",
+                                 "Demo.app/Contents/Resources",
+                                 "Read Me.txt"};
+
+// 7-Zip tests `image` (clean, no warnings) and extracts it into `files`; returns the sorted
+// paths under `volume` (the volume's folder inside `files`), without alternate streams.
+QStringList sevenZipTree(const QString &image, const QString &files, const QString &volume) {
+  const ToolRun tested = runProgram("7zz", {"t", image});
+  const QString testedText = tested.out + tested.err;
+  EXPECT_EQ(tested.exitCode, 0) << testedText.toStdString();
+  EXPECT_TRUE(testedText.contains("Everything is Ok")) << testedText.toStdString();
+  EXPECT_FALSE(testedText.contains("WARNING", Qt::CaseInsensitive)) << testedText.toStdString();
+  const ToolRun unpack = runProgram("7zz", {"x", "-y", "-o" + files, image});
+  EXPECT_EQ(unpack.exitCode, 0) << unpack.out.toStdString();
+  QStringList tree;
+  QDirIterator it(volume, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    tree.append(QDir(volume).relativeFilePath(it.next()));
+  tree.sort();
+  return tree.filter(QRegularExpression("^[^:]*$")); // "name:com.apple.FinderInfo" and such
+}
+
 class EndToEndTest : public ::testing::Test {
 protected:
   QString path(const QString &name) const { return mDir.path() + u'/' + name; }
@@ -202,27 +236,9 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   EXPECT_FALSE(QFile::exists(buildDir));
 
   // 7-Zip: the image tests clean and holds every item under the volume name.
-  const ToolRun tested = runProgram("7zz", {"t", image});
-  const QString testedText = tested.out + tested.err;
-  EXPECT_EQ(tested.exitCode, 0) << testedText.toStdString();
-  EXPECT_TRUE(testedText.contains("Everything is Ok")) << testedText.toStdString();
-  EXPECT_FALSE(testedText.contains("WARNING", Qt::CaseInsensitive)) << testedText.toStdString();
   const QString files = path("files");
-  const ToolRun unpack = runProgram("7zz", {"x", "-y", "-o" + files, image});
-  ASSERT_EQ(unpack.exitCode, 0) << unpack.out.toStdString();
   const QString volume = files + "/Velmora Demo";
-  QStringList tree;
-  QDirIterator it(volume, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext())
-    tree.append(QDir(volume).relativeFilePath(it.next()));
-  tree.sort();
-  EXPECT_EQ(
-      tree,
-      QStringList({".DS_Store", ".VolumeIcon.icns", ".background", ".background/background.tiff",
-                   ".background/overlay-0.png", "Applications", "Demo.app", "Demo.app/Contents",
-                   "Demo.app/Contents/Info.plist", "Demo.app/Contents/MacOS",
-                   "Demo.app/Contents/MacOS/Demo", "Demo.app/Contents/Resources", "Read Me.txt"}));
+  EXPECT_EQ(sevenZipTree(image, files, volume), kVolumeTree);
   EXPECT_EQ(readFile(volume + "/Read Me.txt"), "Drag the app onto Applications.\n");
   EXPECT_EQ(readFile(volume + "/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
   EXPECT_EQ(readFile(volume + "/Demo.app/Contents/Info.plist"),
@@ -358,34 +374,8 @@ TEST_F(EndToEndTest, BuildsAnApfsImageThatIndependentReadersAccept) {
   EXPECT_EQ(log.last(), "✅ Done: " + image);
 
   // 7-Zip: the image tests clean and holds every item, at the top of the APFS volume.
-  const ToolRun tested = runProgram("7zz", {"t", image});
-  const QString testedText = tested.out + tested.err;
-  EXPECT_EQ(tested.exitCode, 0) << testedText.toStdString();
-  EXPECT_TRUE(testedText.contains("Everything is Ok")) << testedText.toStdString();
-  EXPECT_FALSE(testedText.contains("WARNING", Qt::CaseInsensitive)) << testedText.toStdString();
   const QString files = path("files");
-  ASSERT_EQ(runProgram("7zz", {"x", "-y", "-o" + files, image}).exitCode, 0);
-  QStringList tree;
-  QDirIterator it(files, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext())
-    tree.append(QDir(files).relativeFilePath(it.next()));
-  tree.sort();
-  const QStringList expected = {".DS_Store",
-                                ".VolumeIcon.icns",
-                                ".background",
-                                ".background/background.tiff",
-                                ".background/overlay-0.png",
-                                "Applications",
-                                "Demo.app",
-                                "Demo.app/Contents",
-                                "Demo.app/Contents/Info.plist",
-                                "Demo.app/Contents/MacOS",
-                                "Demo.app/Contents/MacOS/Demo",
-                                "Demo.app/Contents/Resources",
-                                "Read Me.txt"};
-  QStringList withoutStreams = tree.filter(QRegularExpression("^[^:]*$"));
-  EXPECT_EQ(withoutStreams, expected);
+  EXPECT_EQ(sevenZipTree(image, files, files), kVolumeTree);
   EXPECT_EQ(readFile(files + "/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
   EXPECT_TRUE(QFileInfo(files + "/Demo.app/Contents/MacOS/Demo").isExecutable());
 
@@ -401,7 +391,7 @@ TEST_F(EndToEndTest, BuildsAnApfsImageThatIndependentReadersAccept) {
     if (line.startsWith(QLatin1String("/{")) && line.indexOf(QLatin1String("}/")) + 2 < line.size())
       listed.append(line.mid(line.indexOf(QLatin1String("}/")) + 2));
   listed.sort();
-  EXPECT_EQ(listed, expected) << info.out.toStdString();
+  EXPECT_EQ(listed, kVolumeTree) << info.out.toStdString();
 
   // The root folder carries the custom-icon flag, and the background alias names the
   // picture by the inode number it has in the image.
