@@ -195,6 +195,45 @@ TEST_F(ApfsTest, TreesApfsCannotHoldAreRefused) {
   }
 }
 
+TEST_F(ApfsTest, AFolderInsideItselfIsAnError) {
+  writeFile(dir / "src" / "a" / "b" / "c.txt", "c");
+  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  const fs::path image = dir / "c.apfs";
+  buildContainer(root, image);
+  const std::string bytes = readFile(image);
+  std::vector<uint8_t> b(bytes.begin(), bytes.end());
+  const uint32_t a = child(root, "a")->cnid;
+  // The one file-system node (a root leaf): point the record of "b" (in "a") back at "a".
+  bool changed = false;
+  for (uint64_t block = 0; block < b.size() / apfs::kBlockSize && !changed; ++block) {
+    uint8_t *node = b.data() + block * apfs::kBlockSize;
+    if ((apfs::loadLE32(node + apfs::obj::kTypeAt) & apfs::type::kMask) != apfs::type::kBtree ||
+        apfs::loadLE32(node + apfs::obj::kSubtypeAt) != apfs::type::kFsTree)
+      continue;
+    const size_t keys = apfs::btn::kDataAt + apfs::loadLE16(node + apfs::btn::kTableAt + 2);
+    const size_t values = apfs::kBlockSize - apfs::btn::kInfoSize;
+    for (uint32_t i = 0; i < apfs::loadLE32(node + apfs::btn::kCountAt); ++i) {
+      const uint8_t *entry = node + apfs::btn::kDataAt + 8 * i;
+      const uint8_t *key = node + keys + apfs::loadLE16(entry);
+      if (apfs::loadLE64(key) >> 60 == apfs::rec::kDirRecord &&
+          std::string(reinterpret_cast<const char *>(key + 12)) == "b") {
+        apfs::storeLE64(node + values - apfs::loadLE16(entry + 4), a);
+        apfs::sealObject(node, apfs::kBlockSize);
+        changed = true;
+      }
+    }
+  }
+  ASSERT_TRUE(changed);
+  MemoryDevice device(std::move(b));
+  const apfs::ContainerReader reader(device, 0);
+  try {
+    reader.tree();
+    ADD_FAILURE() << "no error";
+  } catch (const Error &e) {
+    EXPECT_EQ(std::string(e.what()), "damaged APFS volume: a folder is inside itself");
+  }
+}
+
 TEST_F(ApfsTest, DamagedContainersFailWithOneClearError) {
   for (int i = 0; i < 600; ++i)
     writeFile(dir / "src" / ("f" + std::to_string(i)), "x");

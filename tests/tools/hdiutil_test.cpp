@@ -146,6 +146,21 @@ TEST_P(HdiutilFileSystemTest, CreateAttachChangeDetachConvertKeepsExactlyTheChan
   EXPECT_EQ(readFile(fs::path(mro.mountPoint) / "sub" / "deeper" / "big.bin"),
             randomBytes(1'500'000, 9));
   EXPECT_EQ(run(hdiutil() + " detach " + diskfixture::quoted(mro.mountPoint)).status, 0);
+
+  // Convert copies the volume whatever its file system: an encrypted ULFO copy attaches with
+  // the same tree.
+  const fs::path locked = dir / "locked.dmg";
+  const Output encrypted =
+      run("printf secret | " + hdiutil() + " convert " + diskfixture::quoted(final) +
+          " -format ULFO -encryption AES-128 -stdinpass -o " + diskfixture::quoted(locked));
+  ASSERT_EQ(encrypted.status, 0) << encrypted.text;
+  const Output opened = run("printf secret | " + hdiutil() + " attach " +
+                            diskfixture::quoted(locked) + " -stdinpass -nobrowse");
+  ASSERT_EQ(opened.status, 0) << opened.text;
+  const Mount menc = parseAttach(opened.text);
+  EXPECT_EQ(readFile(fs::path(menc.mountPoint) / "new.txt"), "new");
+  EXPECT_EQ(fs::read_symlink(fs::path(menc.mountPoint) / "Applications"), "/Applications");
+  EXPECT_EQ(run(hdiutil() + " detach " + menc.device).status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(, HdiutilFileSystemTest,
