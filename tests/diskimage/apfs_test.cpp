@@ -278,6 +278,17 @@ TEST_F(ApfsTest, DamagedContainersFailWithOneClearError) {
          apfs::sealObject(node, apfs::kBlockSize);
        },
        "damaged APFS volume: the file-system tree loops"},
+      {"a newer checkpoint is read, and its volume is missing",
+       [&](auto &b) {
+         // A copy of the superblock, one transaction later, in the descriptor area's next block.
+         const uint64_t copyAt = apfs::loadLE64(b.data() + apfs::nx::kDescBaseAt) + 2;
+         uint8_t *newer = b.data() + copyAt * apfs::kBlockSize;
+         std::copy(b.begin(), b.begin() + apfs::kBlockSize, newer);
+         apfs::storeLE64(newer + apfs::obj::kXidAt, 2);
+         apfs::storeLE64(newer + apfs::nx::kFsOidAt, 99999);
+         apfs::sealObject(newer, apfs::kBlockSize);
+       },
+       "damaged APFS volume: the container holds no volume"},
       {"truncated", [&](auto &b) { b.resize(b.size() / 2); },
        "damaged APFS volume: the container is larger than its image"},
       {"no superblock", [&](auto &b) { std::fill(b.begin(), b.begin() + 4096, 0); },

@@ -136,6 +136,8 @@ std::map<uint64_t, uint64_t> ContainerReader::readOmap(uint64_t omapBlock,
              if (keyLen != 16 || valueLen != 16)
                damaged("a record of the " + what + " is malformed");
              const uint64_t oid = loadLE64(key), xid = loadLE64(key + 8);
+             if (xid > mXid)
+               return; // written after the checkpoint being read
              auto &slot = latest[oid];
              if (xid >= slot.first)
                slot = {xid, loadLE64(value + 8)};
@@ -146,12 +148,31 @@ std::map<uint64_t, uint64_t> ContainerReader::readOmap(uint64_t omapBlock,
   return map;
 }
 
+std::vector<uint8_t> ContainerReader::latestCheckpoint(std::vector<uint8_t> newest) const {
+  // The checkpoint descriptor area holds a superblock copy per checkpoint; block 0 may be
+  // older than the last one. A descriptor area that is itself a tree is not searched.
+  const uint32_t blocks = loadLE32(&newest[nx::kDescBlocksAt]);
+  const uint64_t base = loadLE64(&newest[nx::kDescBaseAt]);
+  if (blocks >> 31 || base >= mBlocks || blocks > mBlocks - base)
+    return newest;
+  std::vector<uint8_t> b(kBlockSize);
+  for (uint64_t block = base; block < base + blocks; ++block) {
+    mDevice.readAt(mOffset + block * kBlockSize, b.data(), b.size());
+    if ((loadLE32(&b[obj::kTypeAt]) & type::kMask) == type::kContainer &&
+        loadLE32(&b[nx::kMagicAt]) == nx::kMagic && objectChecksumValid(b.data(), b.size()) &&
+        loadLE64(&b[obj::kXidAt]) > loadLE64(&newest[obj::kXidAt]) &&
+        loadLE64(&b[nx::kBlockCountAt]) == mBlocks)
+      newest = b;
+  }
+  return newest;
+}
+
 ContainerReader::ContainerReader(const BlockDevice &device, uint64_t offset)
     : mDevice(device), mOffset(offset) {
   if (!isContainer(device, offset) || device.size() < offset + kBlockSize)
     throw Error("not an APFS container");
   mBlocks = 1;
-  const std::vector<uint8_t> nxsb = readObject(0, type::kContainer, "container superblock");
+  std::vector<uint8_t> nxsb = readObject(0, type::kContainer, "container superblock");
   if (loadLE32(&nxsb[nx::kBlockSizeAt]) != kBlockSize)
     throw Error("unsupported APFS container: blocks are not 4 KiB");
   mBlocks = loadLE64(&nxsb[nx::kBlockCountAt]);
@@ -159,6 +180,8 @@ ContainerReader::ContainerReader(const BlockDevice &device, uint64_t offset)
     damaged("the container is larger than its image (truncated?)");
   mInfo.size = mBlocks * kBlockSize;
   mInfo.blockSize = kBlockSize;
+  nxsb = latestCheckpoint(nxsb);
+  mXid = loadLE64(&nxsb[obj::kXidAt]);
 
   const auto containerOmap = readOmap(loadLE64(&nxsb[nx::kOmapOidAt]), "container object map");
   const auto volume = containerOmap.find(loadLE64(&nxsb[nx::kFsOidAt]));

@@ -40,6 +40,7 @@ private:
   };
 
   const Inode &fileInode(uint32_t cnid) const;
+  std::vector<uint8_t> latestCheckpoint(std::vector<uint8_t> superblock) const;
   std::vector<uint8_t> readObject(uint64_t block, uint32_t expectedType,
                                   const std::string &what) const;
   template <class F>
@@ -51,6 +52,7 @@ private:
   const BlockDevice &mDevice;
   uint64_t mOffset;
   uint64_t mBlocks = 0;
+  uint64_t mXid = 0; // of the checkpoint being read
   VolumeInfo mInfo;
   std::map<uint64_t, Inode> mInodes;
   std::map<uint64_t, std::vector<std::pair<std::string, uint64_t>>> mChildren; // in key order
