@@ -76,7 +76,12 @@ TEST_F(ApfsTest, StandardTreePassesApfsckAndReadsBackInOurReaderAndInIndependent
   writeFile(dir / "src" / ".DS_Store", randomBytes(6148, 2));
   writeFile(dir / "src" / ".VolumeIcon.icns", "icns");
   writeFile(dir / "src" / "MiXeD Case.TXT", "case");
-  writeFile(dir / "src" / "\xE6\x97\xA5\xE6\x9C\xAC", "cjk");
+  // Names whose folding goes beyond ASCII (the name hashes apfsck recomputes): CJK, Hangul,
+  // ß, a ligature, the Kelvin sign, a final sigma, an astral character.
+  for (const char *name :
+       {"\xE6\x97\xA5\xE6\x9C\xAC", "\xED\x95\x9C\xEA\xB5\xAD", "stra\xC3\x9F\x65",
+        "\xEF\xAC\x81le", "\xE2\x84\xAA-kelvin", "\xCF\x82-final", "\xF0\x90\x90\x80"})
+    writeFile(dir / "src" / name, name);
   hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
   root.finderFlags = 0x0400; // custom icon
   for (auto &c : root.children)
