@@ -136,6 +136,22 @@ TEST_F(ApfsTest, StandardTreePassesApfsckAndReadsBackInOurReaderAndInIndependent
   EXPECT_NE(list.text.find("Symbolic Link = /Applications"), std::string::npos) << list.text;
 }
 
+TEST_F(ApfsTest, OurReaderReadsAContainerMkapfsMade) {
+  const fs::path image = dir / "mk.apfs";
+  { FileDevice::create(image.string())->resize(kSize); }
+  const Output made = run("mkapfs -L Elsewhere " + quoted(image));
+  ASSERT_EQ(made.status, 0) << made.text;
+  auto device = FileDevice::openRead(image.string());
+  uint8_t block[apfs::kBlockSize];
+  device->readAt(0, block, sizeof block);
+  EXPECT_TRUE(apfs::objectChecksumValid(block, sizeof block));
+  apfs::ContainerReader reader(*device, 0);
+  EXPECT_EQ(reader.info().name, "Elsewhere");
+  const auto root = reader.tree();
+  EXPECT_EQ(root.kind, Kind::Folder);
+  EXPECT_TRUE(root.children.empty());
+}
+
 TEST_F(ApfsTest, ThreeThousandFilesNeedIndexNodesInBothTreesAndAllArrive) {
   for (int i = 0; i < 3000; ++i)
     writeFile(dir / "src" / ("d" + std::to_string(i % 7)) / ("file " + std::to_string(i)),
