@@ -8,7 +8,6 @@
 #include "shell.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <filesystem>
 #include <thread>
@@ -44,8 +43,7 @@ public:
       return;
     const std::filesystem::path aside =
         mOutput.parent_path() /
-        fsPath(u'.' + QFileInfo(output).fileName() + QStringLiteral(".velmora-previous-") +
-               uuidText(QUuid::createUuid()));
+        fsPath(QStringLiteral(".velmora-previous-") + uuidText(QUuid::createUuid()));
     std::filesystem::rename(mOutput, aside, error);
     if (error)
       throw BuildError(QStringLiteral("Could not replace “%1”: %2").arg(output, describe(error)));

@@ -84,10 +84,11 @@ void drawShadow(QPainter &painter, const QTextLayout &layout, const QPointF &ori
     layerPainter.setPen(QColor(0, 0, 0, int(std::round(255 * bounded(overlay.color.a, 0, 1, 0)))));
     layout.draw(&layerPainter, origin);
   }
-  TextShadow::blurAndTint(layer, sigma, unitColor(overlay.shadowColor, opacity));
+  const QRect visible =
+      TextShadow::blurAndTint(layer, sigma, unitColor(overlay.shadowColor, opacity));
   painter.save();
   painter.resetTransform();
-  painter.drawImage(area.topLeft(), layer);
+  painter.drawImage(area.topLeft() + visible.topLeft(), layer, visible);
   painter.restore();
 }
 

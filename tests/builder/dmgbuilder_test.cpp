@@ -512,3 +512,17 @@ TEST_F(DMGBuilderTest, FolderAtTheOutputPathIsRefusedBeforeAnyTool) {
   EXPECT_TRUE(mTools.calls().isEmpty());
   EXPECT_TRUE(QFileInfo(outputPath() + QStringLiteral("/inside")).isDir());
 }
+
+TEST_F(DMGBuilderTest, EmptyPasswordFailsBeforeAnyToolAndKeepsTheOutput) {
+  QFile old(outputPath());
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("previous");
+  old.close();
+  DMGProject project = this->project();
+  project.encryption = ImageEncryption::aes128;
+  EXPECT_EQ(build(project),
+            QStringLiteral("Encryption is enabled but no password was set (Volume tab)."));
+  EXPECT_TRUE(mTools.calls().isEmpty());
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "previous");
+}

@@ -70,10 +70,6 @@ template <typename Ready> bool waitFor(Ready ready) {
   return false;
 }
 
-std::string recordText(const std::string &device) {
-  return readFile(fs::path(mount::devicesDir()) / device.substr(5));
-}
-
 size_t fileCount(const fs::path &folder) {
   size_t n = 0;
   std::error_code ec;
@@ -142,13 +138,19 @@ TEST_F(HdiutilFaultTest, DetachKilledWhileRemovingTheFolderNeverWritesBackWhatIs
   const Mount m = attach(image);
   ASSERT_EQ(fileCount(m.mountPoint), kFiles);
 
-  Child detach({"detach", m.device, "-force"});
-  // Killed once the write-back is committed, while the folder is being removed.
-  ASSERT_TRUE(
-      waitFor([&] { return recordText(m.device).find("state\tdetached") != std::string::npos; }));
-  ASSERT_TRUE(detach.kill());
-  const size_t left = fileCount(m.mountPoint);
-  EXPECT_LE(left, kFiles); // the removal may have begun
+  // What a detach killed while the folder was going leaves: the record marked detached by a
+  // process that is gone, and part of the folder deleted. (The folder is moved aside faster
+  // than a kill can be aimed, so the state is made here.)
+  {
+    mount::DeviceRegistry registry;
+    mount::DeviceRecord record = *registry.find(m.device);
+    record.state = mount::DeviceState::Detached;
+    record.owner = {};
+    registry.save(record);
+  }
+  for (size_t i = 0; i < kFiles; i += 2)
+    fs::remove(fs::path(m.mountPoint) / ("d" + std::to_string(i % 20)) / ("f" + std::to_string(i)));
+  EXPECT_EQ(fileCount(m.mountPoint), kFiles / 2);
   {
     // The half-removed folder is no attached volume any more.
     mount::DeviceRegistry registry;
@@ -306,4 +308,35 @@ TEST_F(HdiutilFaultTest, VolumeNamesWithoutAHostFormAreRefusedAtOnce) {
     fs::remove(image);
   }
   buildWorks(good);
+}
+
+TEST_F(HdiutilFaultTest, FilesHoldingMoreThanTheVolumeAreRefusedBeforeUnpacking) {
+  // Two small files made to share the big file's blocks: 3 × 6 MB claimed on a 16 MB volume.
+  writeFile(dir / "stage" / "big.bin", randomBytes(6'000'000, 3));
+  writeFile(dir / "stage" / "one", std::string(1001, '1'));
+  writeFile(dir / "stage" / "two", std::string(1002, '2'));
+  const fs::path image = create(dir / "stage", "Shared", "16m");
+  std::string bytes = readFile(image);
+  auto be64 = [](uint64_t v) {
+    std::string out(8, '\0');
+    for (int i = 7; i >= 0; --i, v >>= 8)
+      out[size_t(i)] = char(v & 0xFF);
+    return out;
+  };
+  const size_t bigFork = bytes.find(be64(6'000'000));
+  ASSERT_NE(bigFork, std::string::npos);
+  for (uint64_t size : {1001, 1002}) {
+    const size_t fork = bytes.find(be64(size));
+    ASSERT_NE(fork, std::string::npos);
+    bytes.replace(fork, 80, bytes.substr(bigFork, 80));
+  }
+  const fs::path crafted = dir / "crafted.dmg";
+  writeFile(crafted, bytes);
+  const Output out =
+      run(hdiutil() + " attach " + quoted(crafted) + " -readwrite -noverify -nobrowse");
+  EXPECT_EQ(out.status, 1) << out.text;
+  EXPECT_NE(out.text.find("its files hold more bytes than the volume has"), std::string::npos)
+      << out.text;
+  fs::remove(crafted);
+  buildWorks(image);
 }

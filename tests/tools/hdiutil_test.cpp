@@ -5,6 +5,7 @@
 #include "diskimage/hfsplus/format.h"
 #include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/mount/deviceregistry.h"
+#include "diskimage/mount/runtimedir.h"
 #include "diskimage/udif/imagereader.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace diskfixture;
 namespace fs = std::filesystem;
@@ -59,6 +61,10 @@ struct FileSystemCase {
   std::string composedCafe; // how the root's "Café" is stored
 };
 
+void PrintTo(const FileSystemCase &c, std::ostream *out) {
+  *out << c.fs;
+}
+
 struct HdiutilFileSystemTest : HdiutilTest, ::testing::WithParamInterface<FileSystemCase> {};
 
 } // namespace
@@ -99,6 +105,12 @@ TEST_P(HdiutilFileSystemTest, CreateAttachChangeDetachConvertKeepsExactlyTheChan
   const Output detached = run(hdiutil() + " detach " + m.device + " -force");
   ASSERT_EQ(detached.status, 0) << detached.text;
   EXPECT_FALSE(fs::exists(vol));
+  // The folder was moved aside on disk, out of the runtime folder, and goes in the background.
+  EXPECT_NE(vol.string().rfind(diskimage::mount::runtimeDir(), 0), 0u);
+  const fs::path removing = diskimage::mount::removingDir();
+  for (int i = 0; i < 500 && !fs::is_empty(removing); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::is_empty(removing));
   if (c.fs == "APFS") { // the read/write image's data fork is the container itself
     const Output check = run("apfsck -cuw " + diskfixture::quoted(image));
     EXPECT_EQ(check.status, 0) << check.text;
@@ -238,6 +250,12 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
       {"create -srcfolder " + diskfixture::quoted(dir / "missing") + " -size 8m " + out,
        "create failed - "},
       {"create" + src + " -fs HFS+ -format UDRW -size 40x " + out, "invalid size"},
+      // Sizes beyond 2^32 blocks of 4 KiB, also those that would wrap around 64 bits.
+      {"create" + src + " -format UDRW -size 17592186044456m " + out,
+       "is larger than an HFS+ volume can be (16777215 MB at most)"},
+      {"create" + src + " -format UDRW -size 16777216m " + out, "larger than an HFS+ volume"},
+      {"create" + src + " -format UDRW -size 16t " + out, "larger than an HFS+ volume"},
+      {"create" + src + " -format UDRW -size -40m " + out, "invalid size -40m"},
       {"convert " + image + " -format UDZO -encryption AES-256 -stdinpass -o " + out +
            " </dev/null",
        "no passphrase on standard input"},

@@ -283,3 +283,47 @@ TEST_F(OsascriptTest, ALaterScriptChangesOnlyWhatItSets) {
         << c.what;
   }
 }
+
+TEST_F(OsascriptTest, NamesFindEntriesAsHfsPlusComparesThem) {
+  // On disk decomposed, as the volume stores it; scripts name it as it was typed.
+  fs::create_directories(mVolume.path("De\u0301mo.app"));
+  fs::create_directories(mVolume.path("Pictures/Fond"));
+  std::ofstream(mVolume.path("Pictures/Fond/Cafe\u0301.png")) << "png";
+  const struct {
+    const char *what;
+    QString statement;
+    std::u16string entry; // the Iloc record's name; empty: the background's
+  } cases[] = {
+      {"composed", "set position of item \"D\u00E9mo.app\" of container window to {1, 2}",
+       u"De\u0301mo.app"},
+      {"other case", "set position of item \"D\u00C9MO.APP\" of container window to {1, 2}",
+       u"De\u0301mo.app"},
+      {"a background path", "set background picture of o to file \"pictures:FOND:Caf\u00E9.png\"",
+       u""},
+  };
+  for (const auto &c : cases) {
+    fs::remove(mVolume.path(".DS_Store"));
+    const QString script = "tell application \"Finder\"\n  tell disk \"VELMORA demo\"\n"
+                           "    set o to the icon view options of container window\n    " +
+                           c.statement + "\n  end tell\nend tell";
+    const ToolRun result = run(script);
+    ASSERT_EQ(result.exitCode, 0) << c.what << result.err.toStdString();
+    const std::vector<Record> all = records();
+    if (!c.entry.empty()) {
+      const Record *moved = find(all, c.entry, "Iloc");
+      ASSERT_TRUE(moved) << c.what;
+      EXPECT_EQ(moved->bytes, diskimage::dsstore::iconLocation(1, 2)) << c.what;
+      continue;
+    }
+    const QString options = plist(*find(all, u".", "icvp"));
+    const QRegularExpressionMatch data =
+        QRegularExpression("<key>backgroundImageAlias</key><data>([^<]*)</data>").match(options);
+    ASSERT_TRUE(data.hasMatch()) << options.toStdString();
+    const QByteArray bytes = QByteArray::fromBase64(data.captured(1).toLatin1());
+    const diskimage::alias::Target alias =
+        diskimage::alias::read(diskimage::binary::Bytes(bytes.begin(), bytes.end()));
+    // The alias names the entries as they are on disk.
+    EXPECT_EQ(alias.volumePath, "/Pictures/Fond/Cafe\u0301.png");
+    EXPECT_EQ(alias.parentName, "Fond");
+  }
+}

@@ -24,6 +24,9 @@ public:
   // Copies up to `length` bytes of the open file `fd` from `fileOffset` to `offset`; returns
   // how many were copied, fewer only when the file ends first.
   virtual uint64_t copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length);
+  // Whether the bytes are known to read as zeros without reading them (an image's zero
+  // chunks); false when not known.
+  virtual bool knownZero(uint64_t, uint64_t) const { return false; }
 };
 
 // A file opened for reading, or for writing as well; regions never written read as zeros.

@@ -8,15 +8,45 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace diskimage::mount {
 
 namespace {
+
+// Starts `rm -rf` on everything in `folder` (what an earlier one did not finish too), in its
+// own session and without this process's outputs, and does not wait for it. Removes them here
+// when it cannot be started.
+void removeInBackground(const std::string &folder) {
+  std::vector<std::string> args = {"rm", "-rf", "--"};
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(folder, ec))
+    args.push_back(entry.path().string());
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&files);
+  posix_spawnattr_init(&attributes);
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    posix_spawn_file_actions_addopen(&files, fd, "/dev/null", O_RDWR, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, "/bin/rm", &files, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  if (rc != 0)
+    for (size_t i = 3; i < args.size(); ++i)
+      fs::remove_all(args[i], ec);
+}
 
 constexpr uint32_t kSecondsFrom1904To1970 = 2082844800u;
 
@@ -227,6 +257,16 @@ void removeMountFolder(const DeviceRecord &record) {
   if (folder.parent_path() != fs::path(volumesDir()) || folder.filename().empty() ||
       folder.filename() == "." || folder.filename() == "..")
     throw Error("the record of " + record.device + " names no mount point of its own");
+  // Moved aside at once, so the mount point is free; the files go in the background.
+  const std::string removing = removingDir();
+  const std::string aside = removing + "/" + fs::path(record.device).filename().string() + "-" +
+                            std::to_string(::getpid()) + "-" + std::to_string(std::time(nullptr));
+  if (::rename(folder.c_str(), aside.c_str()) == 0) {
+    removeInBackground(removing);
+    return;
+  }
+  if (errno == ENOENT)
+    return;
   std::error_code ec;
   fs::remove_all(folder, ec);
   if (ec)

@@ -107,7 +107,8 @@ private:
 };
 
 // Removes the mount folder of `record` with everything in it; only a folder directly in the
-// volumes folder is touched. Throws when it cannot be removed whole.
+// volumes folder is touched. The folder is moved out of the volumes folder at once and its
+// files are deleted in the background. Throws when it can be neither moved nor removed whole.
 void removeMountFolder(const DeviceRecord &record);
 
 } // namespace diskimage::mount

@@ -4,6 +4,7 @@
 #include "diskimage/udif/chunks/codec.h"
 #include "diskimage/udif/threadpool.h"
 #include "diskimage/udif/trailer.h"
+#include "diskimage/udif/zerocrc.h"
 
 #include <algorithm>
 #include <deque>
@@ -47,22 +48,6 @@ EncodedChunk encodeChunk(std::vector<uint8_t> input, const ChunkCodec &codec,
   return out;
 }
 
-// CRC32 of `length` zero bytes, from a table of powers of two (holes are never read).
-uint32_t zerosCrc(uint64_t length) {
-  static const std::vector<uint32_t> powers = [] { // powers[k]: 2^k zero bytes
-    std::vector<uint32_t> table{libdeflate_crc32(0, "", 1)};
-    for (int k = 1; k < 64; ++k)
-      table.push_back(
-          uint32_t(crc32_combine(table.back(), table.back(), z_off_t(uint64_t(1) << (k - 1)))));
-    return table;
-  }();
-  uint32_t crc = 0;
-  for (int k = 0; k < 64; ++k)
-    if (length & (uint64_t(1) << k))
-      crc = uint32_t(crc32_combine(crc, powers[size_t(k)], z_off_t(uint64_t(1) << k)));
-  return crc;
-}
-
 // CRC32 of the file's first `length` bytes: its stored runs are read on all cores in pieces,
 // its holes count as zeros without being read.
 uint32_t fileCrc(const FileDevice &file, uint64_t length) {
@@ -89,7 +74,7 @@ uint32_t fileCrc(const FileDevice &file, uint64_t length) {
   for (const Piece &piece : pieces)
     crcs.push_back(pool.submit([&file, piece] {
       if (piece.hole)
-        return zerosCrc(piece.length);
+        return crc32OfZeros(piece.length);
       thread_local std::vector<uint8_t> buffer(kChunkBytes);
       uint32_t crc = 0;
       for (uint64_t done = 0; done < piece.length; done += buffer.size()) {
@@ -150,7 +135,16 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
 
   while (readOffset < total || !pending.empty()) {
     while (readOffset < total && pending.size() < window) {
-      std::vector<uint8_t> input(size_t(std::min<uint64_t>(kChunkBytes, total - readOffset)));
+      const size_t length = size_t(std::min<uint64_t>(kChunkBytes, total - readOffset));
+      if (!options.flat && volume.knownZero(readOffset, length)) {
+        // Zeros the source already knows cost no reading, however many it claims.
+        std::promise<EncodedChunk> zeros;
+        zeros.set_value(EncodedChunk{kChunkZero, {}, crc32OfZeros(length), 0, length});
+        pending.push_back(zeros.get_future());
+        readOffset += length;
+        continue;
+      }
+      std::vector<uint8_t> input(length);
       volume.readAt(readOffset, input.data(), input.size());
       readOffset += input.size();
       pending.push_back(pool.submit([input = std::move(input), codec, &options]() mutable {

@@ -83,7 +83,10 @@ int attach(const std::vector<std::string> &args) {
   // it is marked attached, the record names this process, so a kill leaves nothing that the
   // next attach or detach does not clear.
   try {
-    const auto entries = mount::unpackVolume(*volume, record.mountPoint);
+    // A plain read/write image is read straight from its file, which any number of threads
+    // may do at once; an expanding or decrypting reader serves one.
+    const bool direct = reader->isFlat() && !encrypted;
+    const auto entries = mount::unpackVolume(*volume, record.mountPoint, direct ? 0 : 1);
     record.entries = entries;
     for (const auto &[path, info] : entries)
       record.nextCnid = std::max(record.nextCnid, info.cnid + 1);

@@ -9,6 +9,7 @@
 #include "diskimage/io/outputfile.h"
 #include "diskimage/udif/imagewriter.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -26,6 +27,9 @@ constexpr uint64_t kMaxVolumeBytes = uint64_t(0xFFFFFFFFu) * diskimage::hfsplus:
 uint64_t parseSize(const std::string &text) {
   size_t used = 0;
   unsigned long long value = 0;
+  // stoull would take "-40m" as a huge count.
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+    throw Error("invalid size " + text);
   try {
     value = std::stoull(text, &used);
   } catch (const std::exception &) {

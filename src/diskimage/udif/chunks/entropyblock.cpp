@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -41,20 +42,39 @@ template <size_t N> struct ValueCode {
       base[i] = base[i - 1] + (uint32_t(1) << extra[i - 1]);
   }
   constexpr uint32_t max() const { return base[N - 1] + (uint32_t(1) << extra[N - 1]) - 1; }
+};
 
-  uint8_t symbol(uint32_t value) const {
-    return uint8_t(std::upper_bound(base.begin(), base.end(), value) - base.begin() - 1);
+// The symbol of every value of a short code, as a table.
+template <size_t N, uint32_t Max> struct SymbolTable {
+  std::array<uint8_t, Max + 1> symbol{};
+  constexpr explicit SymbolTable(const ValueCode<N> &code) {
+    for (size_t s = 0; s < N; ++s)
+      for (uint32_t v = code.base[s]; v <= code.max() && (s + 1 == N || v < code.base[s + 1]); ++v)
+        symbol[v] = uint8_t(s);
   }
 };
 
 constexpr ValueCode<kLSymbols> kL({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 5, 8});
 constexpr ValueCode<kMSymbols> kM({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 5, 8, 11});
+// Distance symbols come in fours: 0-3 stand for themselves, then 4s + i for s >= 1 takes
+// s extra bits from base 4 * 2^s - 4 + i * 2^s.
 constexpr ValueCode<kDSymbols> kD([] {
   std::array<uint8_t, kDSymbols> bits{};
   for (size_t i = 0; i < kDSymbols; ++i)
     bits[i] = uint8_t(i / 4);
   return bits;
 }());
+constexpr SymbolTable<kLSymbols, kL.max()> kLSymbol(kL);
+constexpr SymbolTable<kMSymbols, kM.max()> kMSymbol(kM);
+
+uint8_t distanceSymbol(uint32_t d) {
+  if (d < 4)
+    return uint8_t(d);
+  const uint32_t x = d + 4;
+  const int s = std::bit_width(x) - 3;
+  return uint8_t(4 * s + (x >> s) - 4);
+}
+
 constexpr uint32_t kMaxL = kL.max();
 constexpr uint32_t kMaxM = kM.max();
 static_assert(kMaxL == 315 && kMaxM == 2359 && kD.max() == lz::kMaxDistance);
@@ -173,9 +193,9 @@ void BlockWriter::flush() {
   std::array<uint32_t, kDSymbols> dCount{};
   std::array<uint32_t, kLiteralSymbols> literalCount{};
   for (const Entry &e : mEntries) {
-    ++lCount[kL.symbol(e.l)];
-    ++mCount[kM.symbol(e.m)];
-    ++dCount[kD.symbol(e.d)];
+    ++lCount[kLSymbol.symbol[e.l]];
+    ++mCount[kMSymbol.symbol[e.m]];
+    ++dCount[distanceSymbol(e.d)];
   }
   for (uint8_t b : mLiterals)
     ++literalCount[b];
@@ -211,7 +231,7 @@ void BlockWriter::flush() {
   uint32_t lState = 0, mState = 0, dState = 0;
   for (size_t i = mEntries.size(); i > 0;) {
     const Entry &e = mEntries[--i];
-    const uint8_t ds = kD.symbol(e.d), ms = kM.symbol(e.m), ls = kL.symbol(e.l);
+    const uint8_t ds = distanceSymbol(e.d), ms = kMSymbol.symbol[e.m], ls = kLSymbol.symbol[e.l];
     lmdBits.push(e.d - kD.base[ds], kD.extra[ds]);
     fse::encode(dState, dTable[ds], kDStates, lmdBits);
     lmdBits.push(e.m - kM.base[ms], kM.extra[ms]);
@@ -374,7 +394,7 @@ void encodeEntropy(std::span<const uint8_t> input, std::span<const lz::Sequence>
 size_t decodeEntropy(std::span<const uint8_t> block, std::span<uint8_t> output, size_t &pos) {
   Header h = read32(block.data()) == kMagicV1 ? readV1(block) : readV2(block);
   if (h.literals > kMaxLiterals || h.literals % 4 != 0 || h.matches > kMaxMatches)
-    corrupt("too many literals or matches in a block");
+    corrupt("bad literal or match count");
   if (h.literalUnused < -7 || h.literalUnused > 0 || h.lmdUnused < -7 || h.lmdUnused > 0)
     corrupt("bad stream bit count");
   if (h.rawBytes > output.size() - pos)

@@ -7,6 +7,8 @@
 #include "diskimage/udif/format.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace diskimage::lzfse {
@@ -33,6 +35,27 @@ void append32(std::vector<uint8_t> &out, uint32_t v) {
   throw Error(std::string("LZFSE data is corrupt: ") + what);
 }
 
+// Whether entropy coding cannot pay: the piece is nearly all literals, and their byte
+// frequencies are nearly even (above 7.9 bits a byte), as in compressed or random data.
+bool incompressible(std::span<const uint8_t> piece, std::span<const lz::Sequence> parse) {
+  std::array<uint32_t, 256> counts{};
+  const uint8_t *p = piece.data();
+  size_t literals = 0;
+  for (const lz::Sequence &s : parse) {
+    for (const uint8_t *end = p + s.literals; p < end; ++p)
+      ++counts[*p];
+    p += s.length;
+    literals += s.literals;
+  }
+  if (literals < piece.size() - piece.size() / 8)
+    return false;
+  double bits = 0;
+  for (uint32_t c : counts)
+    if (c > 0)
+      bits -= c * std::log2(double(c) / double(literals));
+  return bits >= 7.9 * double(literals);
+}
+
 } // namespace
 
 std::vector<uint8_t> compress(std::span<const uint8_t> input) {
@@ -49,8 +72,9 @@ std::vector<uint8_t> compress(std::span<const uint8_t> input) {
     put32(lzvnBlock, 4, uint32_t(piece.size()));
     put32(lzvnBlock, 8, uint32_t(lzvnBlock.size() - 12));
     const size_t start = out.size();
-    encodeEntropy(piece, parse, out);
-    if (lzvnBlock.size() <= out.size() - start) {
+    if (!incompressible(piece, parse))
+      encodeEntropy(piece, parse, out);
+    if (out.size() == start || lzvnBlock.size() <= out.size() - start) {
       out.resize(start);
       out.insert(out.end(), lzvnBlock.begin(), lzvnBlock.end());
     }

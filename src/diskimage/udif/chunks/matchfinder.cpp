@@ -1,5 +1,6 @@
-// Match finder: hash chains over 4-byte prefixes, skipping ahead through stretches without
-// matches (compressed or random bytes).
+// Match finder: hash chains over 8-byte prefixes, which reach far back for long matches in
+// text made of a few common words, then over 4-byte prefixes for short ones; skips ahead
+// through stretches without matches (compressed or random bytes).
 
 #include "diskimage/udif/chunks/matchfinder.h"
 
@@ -13,7 +14,8 @@ namespace {
 constexpr int kHashBits = 16;
 constexpr size_t kSlots = size_t(1) << 18; // chain links kept: more than kMaxDistance
 constexpr size_t kMinMatch = 4;            // 3-byte matches rarely pay for their coding
-constexpr int kMaxChain = 16;              // candidates looked at per position
+constexpr int kLongChain = 24;             // candidates sharing 8 bytes looked at per position
+constexpr int kShortChain = 2;             // then candidates sharing 4, if those found < 8
 constexpr size_t kGoodEnough = 128;        // stop searching (and skip the lazy step) from here
 
 uint32_t load32(const uint8_t *p) {
@@ -22,8 +24,13 @@ uint32_t load32(const uint8_t *p) {
   return v;
 }
 
-uint32_t hash4(const uint8_t *p) {
+uint32_t shortHash(const uint8_t *p) {
   return (load32(p) * 2654435761u) >> (32 - kHashBits);
+}
+uint32_t longHash(const uint8_t *p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return uint32_t((v * 0x9E3779B185EBCA87ull) >> (64 - kHashBits));
 }
 
 // Length of the common prefix of a and b, at most `limit`.
@@ -42,54 +49,78 @@ size_t commonLength(const uint8_t *a, const uint8_t *b, size_t limit) {
   return n;
 }
 
+// Hash heads and chain links, kept per thread: allocating them for every chunk costs more
+// than filling them.
+struct Tables {
+  std::vector<int32_t> shortHead, longHead, shortPrev, longPrev;
+};
+
 class Matcher {
 public:
-  explicit Matcher(std::span<const uint8_t> input)
-      : mBase(input.data()), mSize(input.size()), mHead(size_t(1) << kHashBits, -1),
-        mPrev(kSlots, -1) {}
+  explicit Matcher(std::span<const uint8_t> input, Tables &tables)
+      : mBase(input.data()), mSize(input.size()), mShortHead(tables.shortHead),
+        mLongHead(tables.longHead), mShortPrev(tables.shortPrev), mLongPrev(tables.longPrev) {
+    mShortHead.assign(size_t(1) << kHashBits, -1);
+    mLongHead.assign(size_t(1) << kHashBits, -1);
+    mShortPrev.assign(kSlots, -1);
+    mLongPrev.assign(kSlots, -1);
+  }
 
-  // Whether a match can start at `pos` (there are kMinMatch bytes to hash).
-  bool hashable(size_t pos) const { return pos + kMinMatch <= mSize; }
+  // Whether a match can start at `pos` (there are 8 bytes to hash).
+  bool hashable(size_t pos) const { return pos + 8 <= mSize; }
 
   void insert(size_t pos) {
-    const uint32_t h = hash4(mBase + pos);
-    mPrev[pos & (kSlots - 1)] = mHead[h];
-    mHead[h] = int32_t(pos);
+    const size_t slot = pos & (kSlots - 1);
+    int32_t &s = mShortHead[shortHash(mBase + pos)];
+    mShortPrev[slot] = s;
+    s = int32_t(pos);
+    int32_t &l = mLongHead[longHash(mBase + pos)];
+    mLongPrev[slot] = l;
+    l = int32_t(pos);
   }
 
   // The longest earlier match for `pos` (not yet inserted); length 0 when none.
   void find(size_t pos, size_t &bestLength, size_t &bestDistance) const {
     bestLength = 0;
     bestDistance = 0;
-    const size_t limit = mSize - pos;
-    int32_t cand = mHead[hash4(mBase + pos)];
-    for (int depth = 0; cand >= 0 && depth < kMaxChain; ++depth) {
-      const size_t c = size_t(cand);
-      if (c >= pos || pos - c > kMaxDistance)
-        break;
-      if (bestLength == 0 || mBase[c + bestLength] == mBase[pos + bestLength]) {
-        const size_t length = commonLength(mBase + c, mBase + pos, limit);
-        if (length > bestLength) {
-          bestLength = length;
-          bestDistance = pos - c;
-          if (length >= kGoodEnough || length == limit)
-            break;
-        }
-      }
-      const int32_t next = mPrev[c & (kSlots - 1)];
-      if (next >= cand)
-        break; // the slot was reused by a newer position
-      cand = next;
-    }
+    search(mLongHead[longHash(mBase + pos)], mLongPrev, kLongChain, pos, bestLength, bestDistance);
+    if (bestLength < 8)
+      search(mShortHead[shortHash(mBase + pos)], mShortPrev, kShortChain, pos, bestLength, bestDistance);
     if (bestLength < kMinMatch)
       bestLength = 0;
   }
 
 private:
+  // Walks one chain from `cand`, newest first, improving on bestLength.
+  void search(int32_t cand, const std::vector<int32_t> &prev, int chain, size_t pos,
+              size_t &bestLength, size_t &bestDistance) const {
+    const size_t limit = mSize - pos;
+    for (int depth = 0; cand >= 0 && depth < chain; ++depth) {
+      const size_t c = size_t(cand);
+      if (c >= pos || pos - c > kMaxDistance)
+        break;
+      if (mBase[c + bestLength] == mBase[pos + bestLength]) {
+        const size_t length = commonLength(mBase + c, mBase + pos, limit);
+        if (length > bestLength) {
+          bestLength = length;
+          bestDistance = pos - c;
+          if (length >= kGoodEnough || length == limit)
+            return;
+        }
+      }
+      const int32_t next = prev[c & (kSlots - 1)];
+      if (next >= cand)
+        break; // the slot was reused by a newer position
+      cand = next;
+    }
+  }
+
   const uint8_t *mBase;
   size_t mSize;
-  std::vector<int32_t> mHead;
-  std::vector<int32_t> mPrev;
+  std::vector<int32_t> &mShortHead;
+  std::vector<int32_t> &mLongHead;
+  std::vector<int32_t> &mShortPrev;
+  std::vector<int32_t> &mLongPrev;
 };
 
 } // namespace
@@ -97,7 +128,8 @@ private:
 std::vector<Sequence> parse(std::span<const uint8_t> input) {
   std::vector<Sequence> out;
   out.reserve(input.size() / 32 + 1);
-  Matcher matcher(input);
+  thread_local Tables tables;
+  Matcher matcher(input, tables);
   size_t pos = 0;
   size_t litStart = 0;
   size_t misses = 0;
