@@ -116,7 +116,7 @@ int main(int argc, char **argv) {
   save(out / "lzfse", "volume-start.lzfse",
        withSize(uint32_t(text.size()), false, diskimage::lzfse::compress(text)));
   Bytes lzvn;
-  diskimage::lzvn::encode(text, lzvn);
+  diskimage::lzvn::encode(text, diskimage::lz::parse(text), lzvn);
   save(out / "lzfse", "volume-start.lzvn", withSize(uint32_t(text.size()), true, lzvn));
 
   diskimage::alias::Target target;

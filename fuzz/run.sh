@@ -17,6 +17,8 @@ out=build-fuzz
 mkdir -p "$out/obj"
 sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 flags=(-std=c++20 -g -O1 -fPIC -Isrc "${sanitize[@]}")
+# shellcheck disable=SC2207 # word splitting of the flags is meant
+libs=($(pkg-config --libs zlib libcrypto icu-uc libdeflate) -lpthread)
 
 build_projectfile() {
   # The reader and the records it builds; the rest of the model reaches into other areas.
@@ -33,16 +35,15 @@ build_projectfile() {
 
 # The disk-image library, once, instrumented for every target that links it.
 build_diskimage() {
-  [ -f "$out/diskimage.a" ] && [ -z "$(find src/diskimage fuzz -newer "$out/diskimage.a" \
+  [ -f "$out/diskimage.a" ] && [ -x "$out/makeseeds" ] && [ -z "$(find src/diskimage fuzz -newer "$out/diskimage.a" \
     \( -name '*.cpp' -o -name '*.h' \) -print -quit)" ] && return
   find src/diskimage -name '*.cpp' -print0 |
     xargs -0 -P6 -I{} sh -c 'clang++ "$@" -c "$0" -o "'"$out"'/obj/$(echo "$0" | tr / _).o"' \
       {} "${flags[@]}" -fsanitize=fuzzer-no-link
   rm -f "$out/diskimage.a"
   ar rcs "$out/diskimage.a" "$out"/obj/*.o
-  # shellcheck disable=SC2046
   clang++ "${flags[@]}" -fsanitize=fuzzer-no-link fuzz/makeseeds.cpp "$out/diskimage.a" \
-    $(pkg-config --libs zlib libcrypto icu-uc) -lpthread -o "$out/makeseeds"
+    "${libs[@]}" -o "$out/makeseeds"
   rm -rf "$out/seeds"
   "$out/makeseeds" "$out/seeds"
 }
@@ -55,9 +56,8 @@ for target in "${targets[@]}"; do
     extra=(-dict=fuzz/projectfile.dict -max_len=65536)
   else
     build_diskimage
-    # shellcheck disable=SC2046
     clang++ "${flags[@]}" -fsanitize=fuzzer "fuzz/${target}_fuzz.cpp" "$out/diskimage.a" \
-      $(pkg-config --libs zlib libcrypto icu-uc) -lpthread -o "$out/${target}_fuzz"
+      "${libs[@]}" -o "$out/${target}_fuzz"
     seeds=("$out/seeds/$target")
     extra=(-max_len=$((3 << 20)) -rss_limit_mb=4096 -timeout=20)
   fi

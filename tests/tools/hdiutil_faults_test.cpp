@@ -72,6 +72,10 @@ template <typename Ready> bool waitFor(Ready ready) {
   return false;
 }
 
+std::string recordText(const std::string &device) {
+  return readFile(fs::path(mount::devicesDir()) / device.substr(5));
+}
+
 size_t fileCount(const fs::path &folder) {
   size_t n = 0;
   std::error_code ec;
@@ -377,5 +381,31 @@ TEST_F(HdiutilFaultTest, AFullDiskStopsAttachAndForcedDetachWithTheRealCause) {
   EXPECT_EQ(detached.text.find("busy"), std::string::npos) << detached.text;
   EXPECT_FALSE(fs::exists(m.mountPoint));
   EXPECT_EQ(readFile(image), before);
+  buildWorks(image);
+}
+
+TEST_F(HdiutilFaultTest, DetachKilledDuringTheWriteBackIsRetriedWhole) {
+  constexpr size_t kFiles = 3000;
+  for (size_t i = 0; i < kFiles; ++i)
+    writeFile(dir / "stage" / ("d" + std::to_string(i % 10)) / ("f" + std::to_string(i)), "x");
+  const fs::path image = create(dir / "stage", "Busy", "64m");
+  const std::string before = readFile(image);
+  const Mount m = attach(image);
+  writeFile(fs::path(m.mountPoint) / "added.txt", "added");
+
+  Child detach({"detach", m.device, "-force"});
+  ASSERT_TRUE(
+      waitFor([&] { return recordText(m.device).find("state\tdetaching") != std::string::npos; }));
+  detach.stop(); // inside the write-back: the image is not committed yet
+  ASSERT_TRUE(detach.kill());
+  EXPECT_EQ(readFile(image), before);
+  EXPECT_EQ(fileCount(m.mountPoint), kFiles + 1);
+
+  // The dead detach's device is attached again, and the retry writes it back whole.
+  const Output retry = run(hdiutil() + " detach " + m.device + " -force");
+  EXPECT_EQ(retry.status, 0) << retry.text;
+  const std::set<std::string> paths = listed(image);
+  EXPECT_EQ(paths.size(), kFiles + 10 + 1);
+  EXPECT_EQ(paths.count("added.txt"), 1u);
   buildWorks(image);
 }
