@@ -2,6 +2,8 @@
 #include "diskimage/io/bytesink.h"
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/lzfse.h"
+#include "diskimage/udif/chunks/lzvn.h"
+#include "diskimage/udif/chunks/matchfinder.h"
 #include "diskimage/udif/imagereader.h"
 #include "diskimage/udif/imagewriter.h"
 
@@ -245,6 +247,17 @@ TEST(Lzfse, KeepsTheSmallerBlockKindAndIsDeterministic) {
   EXPECT_LT(lzfse::compress(words).size(), words.size() / 4);
   const Bytes sixBits = sixBitBytes(100000, 23);
   EXPECT_LT(lzfse::compress(sixBits).size(), sixBits.size() * 8 / 10);
+}
+
+// The size LZVN is chosen by is the size it writes.
+TEST(Lzfse, LzvnSizeIsCountedExactly) {
+  for (const Bytes &input : {wordSoup(300000, 24), machineCode(200000), randomBytes(5000, 25),
+                             repeats(200000, 70000, 26), Bytes(1000, 0), Bytes{}}) {
+    const auto parse = diskimage::lz::parse(input);
+    Bytes out;
+    diskimage::lzvn::encode(input, parse, out);
+    EXPECT_EQ(diskimage::lzvn::encodedSize(input, parse), out.size());
+  }
 }
 
 TEST(Lzfse, IncompressibleDataGrowsOnlySlightly) {

@@ -2,7 +2,6 @@
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/fse.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -67,17 +66,24 @@ constexpr ValueCode<kDSymbols> kD([] {
 constexpr SymbolTable<kLSymbols, kL.max()> kLSymbol(kL);
 constexpr SymbolTable<kMSymbols, kM.max()> kMSymbol(kM);
 
-uint8_t distanceSymbol(uint32_t d) {
+constexpr uint8_t distanceSymbol(uint32_t d) {
   if (d < 4)
     return uint8_t(d);
   const uint32_t x = d + 4;
-  const int s = std::bit_width(x) - 3;
-  return uint8_t(4 * s + (x >> s) - 4);
+  const int s = int(std::bit_width(x)) - 3;
+  return uint8_t(4 * s + int(x >> s) - 4);
 }
+static_assert([] {
+  for (size_t s = 0; s < kDSymbols; ++s)
+    if (distanceSymbol(kD.base[s]) != s ||
+        distanceSymbol(kD.base[s] + (uint32_t(1) << kD.extra[s]) - 1) != s)
+      return false;
+  return true;
+}());
 
 constexpr uint32_t kMaxL = kL.max();
 constexpr uint32_t kMaxM = kM.max();
-static_assert(kMaxL == 315 && kMaxM == 2359 && kD.max() == lz::kMaxDistance);
+static_assert(kMaxL == 315 && kMaxM == 2359 && kD.max() == 262139 && lz::kWindow <= kD.max());
 
 [[noreturn]] void corrupt(const char *what) {
   throw Error(std::string("LZFSE data is corrupt: ") + what);
@@ -154,7 +160,7 @@ struct Entry {
 
 class BlockWriter {
 public:
-  BlockWriter(std::vector<uint8_t> &out) : mOut(out) {
+  explicit BlockWriter(std::vector<uint8_t> &out) : mOut(out) {
     mEntries.reserve(kMaxMatches);
     mLiterals.reserve(kMaxLiterals);
   }

@@ -11,14 +11,13 @@ namespace diskimage::lz {
 
 namespace {
 
-constexpr int kLongBits = 16;              // long-prefix hash heads
-constexpr int kShortBits = 15;             // short-prefix hash buckets
-constexpr size_t kSlots = size_t(1) << 18; // chain links kept: more than kMaxDistance
-static_assert(kSlots > kMaxDistance);
-constexpr size_t kMinMatch = 4;     // 3-byte matches rarely pay for their coding
-constexpr int kLongChain = 32;      // candidates sharing 8 bytes looked at per position
-constexpr size_t kGoodEnough = 128; // stop searching from here
-constexpr size_t kLazyBelow = 12;   // only shorter matches try one byte further on
+constexpr int kLongBits = 15;          // long-prefix hash heads
+constexpr int kShortBits = 14;         // short-prefix hash buckets
+constexpr size_t kSlots = kWindow + 1; // chain links kept, by position modulo kSlots
+constexpr size_t kMinMatch = 4;        // 3-byte matches rarely pay for their coding
+constexpr int kLongChain = 16;         // candidates sharing 8 bytes looked at per position
+constexpr size_t kGoodEnough = 128;    // stop searching from here
+constexpr size_t kLazyBelow = 8;       // only shorter matches try one byte further on
 
 uint32_t load32(const uint8_t *p) {
   uint32_t v;
@@ -53,7 +52,8 @@ size_t commonLength(const uint8_t *a, const uint8_t *b, size_t limit) {
 }
 
 // The tables, kept per thread: allocating them for every chunk costs more than filling them.
-// Small, so they stay in the core's cache with the chunk.
+// Small (768 KiB), so that with the chunk they stay in the core's cache when every core
+// compresses at once.
 struct Tables {
   std::vector<int32_t> longHead;   // newest position of each 8-byte hash
   std::vector<int32_t> longPrev;   // the one before it, by position modulo kSlots
@@ -109,7 +109,7 @@ private:
   // Tries the candidate at `c`; false when the search should stop (out of the window, or a
   // match long enough).
   bool consider(size_t c, size_t pos, size_t &bestLength, size_t &bestDistance) const {
-    if (c >= pos || pos - c > kMaxDistance)
+    if (c >= pos || pos - c > kWindow)
       return false;
     const size_t limit = mSize - pos;
     if (mBase[c + bestLength] == mBase[pos + bestLength]) {
