@@ -230,6 +230,16 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
     corrupt[i] = 0; // and no volume header
   writeFile(dir / "corrupt.dmg", corrupt);
   writeFile(dir / "garbage.dmg", randomBytes(100000, 3));
+  // An APFS image whose container superblock no longer matches its checksum.
+  const fs::path apfs = dir / "apfs.dmg";
+  ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
+                " -volname V -fs APFS -format UDRW " + diskfixture::quoted(apfs))
+                .status,
+            0);
+  std::string damagedApfs = readFile(apfs);
+  damagedApfs[200] ^= 1;
+  writeFile(dir / "damaged-apfs.dmg", damagedApfs);
+  fs::remove(apfs);
 
   const std::string out = (dir / "out.dmg").string();
   const std::string src = " -srcfolder " + diskfixture::quoted(dir / "stage");
@@ -269,6 +279,8 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
       {"attach " + diskfixture::quoted(dir / "corrupt.dmg") + " -readwrite -noverify",
        "attach failed - "},
       {"attach " + diskfixture::quoted(dir / "garbage.dmg"), "attach failed - "},
+      {"attach " + diskfixture::quoted(dir / "damaged-apfs.dmg") + " -readwrite -noverify",
+       "attach failed - damaged APFS volume: the container superblock has a bad checksum"},
       {"attach " + image + " -readwrite -wat", "unknown option -wat"},
       {"detach /dev/disk77", "detach failed - /dev/disk77: No such file or directory"},
   };

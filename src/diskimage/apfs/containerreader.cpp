@@ -295,6 +295,8 @@ SourceEntry ContainerReader::tree() const {
     if (!placed.insert(id).second || depth > kMaxFolderDepth)
       damaged("a folder is inside itself");
     SourceEntry e = it->second.entry;
+    if (e.kind == Kind::Symlink && e.linkTarget.empty())
+      damaged("a link has no target");
     if (e.kind == Kind::Symlink)
       e.size = e.linkTarget.size();
     if (e.kind != Kind::Folder)
