@@ -218,9 +218,12 @@ TEST_F(UnderTheBuildSheet, TheContentTakesNoInputAndAPressRaisesTheSheet) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  QTest::keyClick(&window, Qt::Key_Delete);
-  QTest::keyClick(&window, Qt::Key_Tab);
+  // Keys go no further than the shield, and bring the sheet back too.
+  state.setSelection(state.project().items.at(0).id);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_FALSE(state.project().items.empty());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
 }
 
 TEST_F(UnderTheBuildSheet, ReturnClosesTheFinishedSheet) {
