@@ -1,18 +1,32 @@
-// Disk-image throughput: builds a UDZO image from a generated folder of about 300 MB (half
-// compressible text, half random bytes) with the hdiutil stand-in, and compares the convert
-// step with pigz -9 and gzip -9 on the same image bytes; converts the same image to ULFO
-// (LZFSE) and to an AES-256 encrypted UDZO as well. Prints wall times, throughput and peak
-// memory (resident set) of each command.
+// Disk-image pipeline at payload sizes of 50 MB and 300 MB (and 1.5 GB with --large): a fake
+// app of text, machine code, random bytes and many small files goes through the hdiutil
+// stand-in as the builder drives it (create UDRW, attach, a small change, detach, convert to
+// UDZO level 9 and to ULFO), and is also made into an APFS image, against the HFS+ create of
+// the same folder (target: within 1.5 x). Each other step is set beside a reference run in the same
+// pass, taken between the steps so that both see the same machine load: `cp -a` of the payload for
+// create, attach and detach, `pigz -9` of the UDRW image for the converts. Prints one table per
+// size: wall time, ratio to the reference, peak resident memory and peak disk use (the work
+// folder's bytes when the step starts plus the most the file system grew while it ran, also in
+// copies of the payload).
 //
-//   bench_diskimage [work folder]     (default: a new folder under /tmp, removed at the end)
+//   bench_diskimage [--large] [work folder]   (default: a new folder under /tmp, removed after)
+//
+// With BENCH_BASELINE_TOOLS set to the tools folder of another build (say, of the main branch),
+// its hdiutil converts to ULFO just before and just after ours, for the ratio of wall times.
+#include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,56 +38,150 @@ namespace {
 
 struct Run {
   double seconds = 0;
-  long peakKiB = 0;
+  double peakMB = 0;     // resident set
+  double peakDiskMB = 0; // work folder at the start + growth while running
   int status = -1;
+  std::string output;
 };
 
-// Runs a shell command, measuring its wall time and its peak resident memory.
-Run timed(const std::string &command) {
+uint64_t usedBytes(const fs::path &folder) {
+  struct statvfs st {};
+  ::statvfs(folder.c_str(), &st);
+  return uint64_t(st.f_blocks - st.f_bfree) * st.f_frsize;
+}
+
+uint64_t allocatedBytes(const fs::path &folder) {
+  uint64_t total = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0)
+      total += uint64_t(st.st_blocks) * 512;
+  }
+  return total;
+}
+
+// Runs a shell command; measures its wall time, its peak resident memory and the disk it used.
+Run timed(const std::string &command, const fs::path &work) {
+  Run run;
+  const uint64_t held = allocatedBytes(work);
+  const uint64_t before = usedBytes(work);
+  std::atomic<bool> done = false;
+  std::atomic<uint64_t> peak = before;
+  std::thread sampler([&] {
+    while (!done) {
+      const uint64_t now = usedBytes(work);
+      if (now > peak)
+        peak = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0)
+    std::abort();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::dup2(pipeFds[1], STDOUT_FILENO);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
     ::_exit(127);
   }
+  ::close(pipeFds[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    run.output.append(buffer, size_t(n));
+  ::close(pipeFds[0]);
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
-  Run run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKiB = usage.ru_maxrss;
+  done = true;
+  sampler.join();
+  run.peakMB = usage.ru_maxrss / 1024.0;
+  run.peakDiskMB = (held + (peak - before)) / 1e6;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
 
-void generate(const fs::path &folder) {
-  fs::create_directories(folder / "text");
-  fs::create_directories(folder / "random");
+void writeBytes(const fs::path &path, const void *data, size_t length) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary)
+      .write(static_cast<const char *>(data), std::streamsize(length));
+}
+
+// About `total` bytes: 40 % text, 20 % machine code (this program's own bytes, each copy
+// slightly changed), 30 % random bytes, 10 % small files (4 KiB to 12 KiB).
+void generate(const fs::path &app, uint64_t total) {
   std::mt19937_64 rng(42);
-  const char *words[] = {"disk",   "image",  "volume", "window",  "icon",  "background",
-                         "layout", "finder", "build",  "release", "notes", "the",
-                         "and",    "of",     "to",     "a"};
-  // 100 text files of 1.5 MB: compressible, but not trivially.
-  for (int f = 0; f < 100; ++f) {
+  // Prose-like text: 4000 made-up words drawn with a Zipf-like skew, in sentences and lines.
+  const char *syllables[] = {"ka", "lo", "mi",  "sen", "tor", "va",  "del", "qu",  "ri", "an",
+                             "es", "ul", "bre", "ti",  "no",  "gar", "pe",  "shi", "um", "ox"};
+  std::vector<std::string> vocabulary(4000);
+  for (std::string &word : vocabulary)
+    for (uint64_t n = 1 + rng() % 4; n > 0; --n)
+      word += syllables[rng() % 20];
+  std::uniform_real_distribution<double> unit(0, 1);
+  const fs::path contents = app / "Contents";
+  for (uint64_t made = 0, f = 0; made < total * 4 / 10; ++f) {
     std::string text;
-    text.reserve(1'600'000);
+    size_t lineStart = 0;
     while (text.size() < 1'500'000) {
-      text += words[rng() % 16];
-      text += (rng() % 12 == 0) ? ".\n" : " ";
-      if (rng() % 50 == 0)
-        text += std::to_string(rng() % 100000);
+      const std::string &word = vocabulary[size_t(std::exp(unit(rng) * std::log(4000.0))) - 1];
+      const bool capital = text.empty() || text.back() == '\n' || text.ends_with(". ");
+      text += word;
+      if (capital)
+        text[text.size() - word.size()] = char(std::toupper(word[0]));
+      if (rng() % 40 == 0)
+        text += " " + std::to_string(rng() % 2000);
+      text += rng() % 11 == 0 ? ". " : rng() % 9 == 0 ? ", " : " ";
+      if (text.size() - lineStart > 72) {
+        text.back() = '\n';
+        lineStart = text.size();
+      }
     }
-    std::ofstream(folder / "text" / ("notes" + std::to_string(f) + ".txt"), std::ios::binary)
-        << text;
+    writeBytes(contents / "Resources" / ("notes" + std::to_string(f) + ".txt"), text.data(),
+               text.size());
+    made += text.size();
   }
-  // 10 random files of 15 MB.
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  const std::string code{std::istreambuf_iterator<char>(self), {}};
+  for (uint64_t made = 0, f = 0; made < total * 2 / 10; ++f) {
+    std::string binary;
+    while (binary.size() < 8'000'000) {
+      binary += code;
+      binary[rng() % binary.size()] ^= char(rng());
+    }
+    writeBytes(contents / "Frameworks" / ("lib" + std::to_string(f) + ".dylib"), binary.data(),
+               binary.size());
+    made += binary.size();
+  }
   std::vector<uint64_t> block(15'000'000 / 8);
-  for (int f = 0; f < 10; ++f) {
+  for (uint64_t made = 0, f = 0; made < total * 3 / 10; ++f) {
     for (uint64_t &v : block)
       v = rng();
-    std::ofstream(folder / "random" / ("blob" + std::to_string(f) + ".bin"), std::ios::binary)
-        .write(reinterpret_cast<const char *>(block.data()), std::streamsize(block.size() * 8));
+    writeBytes(contents / "Resources" / ("blob" + std::to_string(f) + ".bin"), block.data(),
+               block.size() * 8);
+    made += block.size() * 8;
   }
+  for (uint64_t made = 0, f = 0; made < total / 10; ++f) {
+    const size_t length = 4096 + size_t(rng() % 8192);
+    for (size_t i = 0; i < length / 8 + 1; ++i)
+      block[i] = (rng() % 4 == 0) ? rng() : 0x2020202020202020ull + (i % 26);
+    writeBytes(contents / "Resources" / ("icons" + std::to_string(f / 200)) /
+                   ("item" + std::to_string(f) + ".dat"),
+               block.data(), length);
+    made += length;
+  }
+}
+
+uint64_t fileCount(const fs::path &folder) {
+  uint64_t count = 0;
+  for (const auto &entry : fs::recursive_directory_iterator(folder))
+    count += entry.is_regular_file();
+  return count;
 }
 
 uint64_t folderBytes(const fs::path &folder) {
@@ -84,63 +192,181 @@ uint64_t folderBytes(const fs::path &folder) {
   return total;
 }
 
-void report(const char *what, const Run &run, double megabytes) {
-  std::printf("%-34s %7.2f s  %8.1f MB/s  peak %6.1f MB%s\n", what, run.seconds,
-              megabytes / run.seconds, run.peakKiB / 1024.0, run.status == 0 ? "" : "  (FAILED)");
+std::string quoted(const fs::path &path) {
+  std::string out = "'";
+  for (char c : path.string())
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The mount point from attach's output: the last tab-separated field of its line.
+std::string mountPointOf(const std::string &output) {
+  const size_t tab = output.rfind('\t');
+  std::string point = tab == std::string::npos ? "" : output.substr(tab + 1);
+  while (!point.empty() && (point.back() == '\n' || point.back() == ' '))
+    point.pop_back();
+  return point;
+}
+
+struct Row {
+  const char *step;
+  Run run;
+  double reference; // seconds of the reference run beside it
+  const char *against;
+};
+
+bool benchPayload(const fs::path &work, uint64_t payloadMB) {
+  fs::create_directories(work);
+  const std::string hdiutil = std::string(VELMORA_TOOLS_DIR) + "/hdiutil";
+  // The volumes and the device registry stay inside the work folder.
+  const std::string env =
+      "HOME=" + quoted(work / "home") + " XDG_RUNTIME_DIR=" + quoted(work / "run") + " ";
+  fs::create_directories(work / "home");
+  fs::create_directories(work / "run");
+  const fs::path source = work / "source", copy = work / "copy";
+  const fs::path udrw = work / "temp.dmg", out = work / "out.dmg", gz = work / "out.gz";
+  generate(source / "Bench.app", payloadMB * 1'000'000);
+  const uint64_t payload = folderBytes(source);
+  const double sourceMB = payload / 1e6;
+  const long sizeMB = long(payload / 1024.0 / 1024.0 * 1.4) + 25; // the builder's automatic size
+
+  auto cp = [&] {
+    const Run r = timed("cp -a " + quoted(source) + " " + quoted(copy), work);
+    fs::remove_all(copy);
+    return r.seconds;
+  };
+  auto pigz = [&] {
+    const Run r = timed("pigz -9 -c " + quoted(udrw) + " > " + quoted(gz), work);
+    return r;
+  };
+  std::vector<Row> rows;
+  double cpBefore = cp();
+  rows.push_back({"create (UDRW)",
+                  timed(env + hdiutil + " create -srcfolder " + quoted(source) +
+                            " -volname Bench -fs HFS+ -fsargs '-c c=64,a=16,e=16' -format UDRW" +
+                            " -size " + std::to_string(sizeMB) + "m " + quoted(udrw),
+                        work),
+                  0, "cp -a"});
+  double cpAfter = cp();
+  rows.back().reference = (cpBefore + cpAfter) / 2;
+  const fs::path apfs = work / "apfs.dmg";
+  rows.push_back({"create (UDRW, APFS)",
+                  timed(env + hdiutil + " create -srcfolder " + quoted(source) +
+                            " -volname Bench -fs APFS -format UDRW -size " +
+                            std::to_string(sizeMB) + "m " + quoted(apfs),
+                        work),
+                  rows.back().run.seconds, "HFS+ create"});
+  fs::remove(apfs);
+  cpBefore = cpAfter;
+  rows.push_back({"attach",
+                  timed(env + hdiutil + " attach " + quoted(udrw) +
+                            " -readwrite -noverify -noautoopen -nobrowse",
+                        work),
+                  0, "cp -a"});
+  const fs::path volume = mountPointOf(rows.back().run.output);
+  // What the builder does while mounted: a background folder and a .DS_Store.
+  std::vector<char> picture(3'000'000, 'p');
+  writeBytes(volume / ".background" / "background.tiff", picture.data(), picture.size());
+  writeBytes(volume / ".DS_Store", picture.data(), 12'288);
+  cpAfter = cp();
+  rows.back().reference = (cpBefore + cpAfter) / 2;
+  cpBefore = cpAfter;
+  rows.push_back({"detach", timed(env + hdiutil + " detach " + quoted(volume), work), 0, "cp -a"});
+  // Let the folder's background removal finish before the next reference run.
+  while (!volume.empty() && fs::exists(volume))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  cpAfter = cp();
+  rows.back().reference = (cpBefore + cpAfter) / 2;
+
+  const Run pigzBefore = pigz();
+  const double pigzMB = fs::file_size(gz) / 1e6;
+  fs::remove(gz);
+  rows.push_back({"convert UDZO (zlib-level=9)",
+                  timed(env + hdiutil + " convert " + quoted(udrw) + " -format UDZO -o " +
+                            quoted(out) + " -imagekey zlib-level=9",
+                        work),
+                  0, "pigz -9"});
+  const double udzoMB = fs::file_size(out) / 1e6;
+  fs::remove(out);
+  const Run pigzMiddle = pigz();
+  fs::remove(gz);
+  rows.back().reference = (pigzBefore.seconds + pigzMiddle.seconds) / 2;
+  const char *baselineTools = std::getenv("BENCH_BASELINE_TOOLS");
+  auto baselineUlfo = [&] {
+    const Run r = timed(env + baselineTools + "/hdiutil convert " + quoted(udrw) +
+                            " -format ULFO -o " + quoted(out),
+                        work);
+    fs::remove(out);
+    return r;
+  };
+  const Run baselineBefore = baselineTools ? baselineUlfo() : Run{};
+  rows.push_back(
+      {"convert ULFO",
+       timed(env + hdiutil + " convert " + quoted(udrw) + " -format ULFO -o " + quoted(out), work),
+       0, "pigz -9"});
+  const double ulfoMB = fs::file_size(out) / 1e6;
+  fs::remove(out);
+  const double ulfoSeconds = rows.back().run.seconds;
+  const Run baselineAfter = baselineTools ? baselineUlfo() : Run{};
+  const Run pigzAfter = pigz();
+  fs::remove(gz);
+  rows.back().reference = (pigzMiddle.seconds + pigzAfter.seconds) / 2;
+
+  std::printf("\npayload %.1f MB in %llu files; image %ld MB; %u cores\n", sourceMB,
+              (unsigned long long)fileCount(source), sizeMB, std::thread::hardware_concurrency());
+  std::printf("%-28s %9s %9s %8s %10s %10s %7s\n", "step", "wall s", "ref s", "ratio", "peak RSS",
+              "peak disk", "copies");
+  bool ok = true;
+  double pipeline = 0, pipelineRef = 0;
+  for (const Row &row : rows) {
+    std::printf("%-28s %9.2f %9.2f %8.2f %7.1f MB %7.0f MB %7.2f  (ratio to %s)%s\n", row.step,
+                row.run.seconds, row.reference, row.run.seconds / row.reference, row.run.peakMB,
+                row.run.peakDiskMB, row.run.peakDiskMB / sourceMB, row.against,
+                row.run.status == 0 ? "" : "  FAILED");
+    ok = ok && row.run.status == 0;
+    if (std::strcmp(row.against, "cp -a") == 0) {
+      pipeline += row.run.seconds;
+      pipelineRef += row.reference;
+    }
+  }
+  std::printf("create + attach + detach: %.2f s = %.2f x cp -a (%.2f s)\n", pipeline,
+              pipeline / (pipelineRef / 3), pipelineRef / 3);
+  std::printf("sizes: UDRW %.1f MB, UDZO %.1f MB, pigz -9 %.1f MB (UDZO / pigz %.4f), ULFO %.1f "
+              "MB (ULFO / UDZO %.4f, target <= 1.01)\n",
+              fs::file_size(udrw) / 1e6, udzoMB, pigzMB, udzoMB / pigzMB, ulfoMB, ulfoMB / udzoMB);
+  if (baselineTools) {
+    const double baseline = (baselineBefore.seconds + baselineAfter.seconds) / 2;
+    std::printf("convert ULFO / baseline build's: %.2f s / %.2f s = %.2f (target <= 1.20)%s\n",
+                ulfoSeconds, baseline, ulfoSeconds / baseline,
+                baselineBefore.status == 0 && baselineAfter.status == 0 ? "" : "  FAILED");
+  }
+  std::fflush(stdout);
+  return ok;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  const bool ownFolder = argc < 2;
+  bool large = false;
+  std::string folder;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--large") == 0)
+      large = true;
+    else
+      folder = argv[i];
+  }
   std::string pattern = "/tmp/velmora-bench-XXXXXX";
-  const fs::path work = ownFolder ? fs::path(::mkdtemp(pattern.data())) : fs::path(argv[1]);
-  fs::create_directories(work);
-  const std::string hdiutil = std::string(VELMORA_TOOLS_DIR) + "/hdiutil";
-  const fs::path source = work / "source", udrw = work / "temp.dmg", udzo = work / "final.dmg";
-  const fs::path ulfo = work / "lzfse.dmg", encrypted = work / "encrypted.dmg";
-  for (const fs::path &image : {udrw, udzo, ulfo, encrypted})
-    fs::remove(image);
-
-  std::printf("generating the source folder…\n");
-  generate(source);
-  const double sourceMB = folderBytes(source) / 1e6;
-  // The builder's automatic size: contents + 40 % + 25 MB.
-  const long sizeMB = long(folderBytes(source) / 1024.0 / 1024.0 * 1.4) + 25;
-  std::printf("source: %.1f MB in 110 files; image size %ld MB; %u cores\n\n", sourceMB, sizeMB,
-              std::thread::hardware_concurrency());
-
-  const Run create = timed(hdiutil + " create -srcfolder '" + source.string() +
-                           "' -volname Bench -fs HFS+ -fsargs '-c c=64,a=16,e=16' -format UDRW"
-                           " -size " +
-                           std::to_string(sizeMB) + "m '" + udrw.string() + "' >/dev/null");
-  const double imageMB = fs::file_size(udrw) / 1e6;
-  const Run convert = timed(hdiutil + " convert '" + udrw.string() + "' -format UDZO -o '" +
-                            udzo.string() + "' -imagekey zlib-level=9 >/dev/null");
-  const Run lzfse = timed(hdiutil + " convert '" + udrw.string() + "' -format ULFO -o '" +
-                          ulfo.string() + "' >/dev/null");
-  const Run aes =
-      timed("printf bench | " + hdiutil + " convert '" + udrw.string() +
-            "' -format UDZO -imagekey zlib-level=9 -encryption AES-256 -stdinpass -o '" +
-            encrypted.string() + "' >/dev/null");
-  const Run pigz = timed("pigz -9 -c '" + udrw.string() + "' > '" + (work / "p.gz").string() + "'");
-  const Run gzip = timed("gzip -9 -c '" + udrw.string() + "' > '" + (work / "g.gz").string() + "'");
-
-  report("hdiutil create (UDRW)", create, sourceMB);
-  report("hdiutil convert (UDZO, level 9)", convert, imageMB);
-  report("hdiutil convert (ULFO)", lzfse, imageMB);
-  report("hdiutil convert (UDZO 9, AES-256)", aes, imageMB);
-  report("pigz -9 on the UDRW image", pigz, imageMB);
-  report("gzip -9 on the UDRW image", gzip, imageMB);
-  std::printf("\nsizes: UDRW %.1f MB, UDZO %.1f MB, ULFO %.1f MB, UDZO+AES-256 %.1f MB, pigz %.1f "
-              "MB, gzip %.1f MB\n",
-              imageMB, fs::file_size(udzo) / 1e6, fs::file_size(ulfo) / 1e6,
-              fs::file_size(encrypted) / 1e6, fs::file_size(work / "p.gz") / 1e6,
-              fs::file_size(work / "g.gz") / 1e6);
-  std::printf(
-      "convert / pigz wall time: %.2f (target <= 1.10); convert peak %.1f MB (target < 200)\n",
-      convert.seconds / pigz.seconds, convert.peakKiB / 1024.0);
-  if (ownFolder)
+  const fs::path work = folder.empty() ? fs::path(::mkdtemp(pattern.data())) : fs::path(folder);
+  std::vector<uint64_t> sizes = {50, 300};
+  if (large)
+    sizes.push_back(1500);
+  bool ok = true;
+  for (const uint64_t mb : sizes) {
+    const fs::path payloadWork = work / (std::to_string(mb) + "MB");
+    ok = benchPayload(payloadWork, mb) && ok;
+    fs::remove_all(payloadWork);
+  }
+  if (folder.empty())
     fs::remove_all(work);
-  return create.status || convert.status || lzfse.status || aes.status;
+  return ok ? 0 : 1;
 }

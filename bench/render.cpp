@@ -120,13 +120,23 @@ int main(int argc, char **argv) {
   const DMGProject project = benchmarkProject(dir);
   const int runs = 30;
   BackgroundRenderer::pngData(project, 600, 332); // fills the overlay cache, as the canvas has
+  // The floor: the same drawing without the shadows' blur, plus the PNG encoder.
+  DMGProject plain = project;
+  for (DMGTextOverlay &text : plain.textOverlays)
+    text.shadowEnabled = false;
   const Figures one = time(project, 600, 332, runs);
   const Figures two = time(project, 1200, 664, runs);
+  const Figures floor = time(plain, 1200, 664, runs);
+  const Figures twoAgain = time(project, 1200, 664, runs);
   std::printf("background 600x332, picture + 10 overlays + 5 shadowed texts, %d runs\n", runs);
   std::printf("1x  600x332 PNG: median %.2f ms, best %.2f ms, CPU %.2f ms\n", one.median, one.best,
               one.cpu);
   std::printf("2x 1200x664 PNG: median %.2f ms, best %.2f ms, CPU %.2f ms (target < 30 ms)\n",
               two.median, two.best, two.cpu);
+  std::printf("2x floor (no shadows): median %.2f ms, best %.2f ms, CPU %.2f ms\n", floor.median,
+              floor.best, floor.cpu);
+  const double shadowed = (two.median + twoAgain.median) / 2;
+  std::printf("2x shadowed / floor: %.2f (target <= 1.30)\n", shadowed / floor.median);
   double load[3] = {};
   if (getloadavg(load, 3) > 0)
     std::printf("load average %.1f on %u hardware threads\n", load[0],

@@ -58,9 +58,12 @@ QString HostTools::volumesFolder() {
 #ifdef Q_OS_MACOS
   return QStringLiteral("/Volumes/");
 #else
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  const QString base = runtime.isEmpty() ? QStringLiteral("/tmp/velmora-%1").arg(getuid())
-                                         : runtime + QStringLiteral("/velmora");
+  // As the hdiutil stand-in places them: on disk, in the user's cache folder.
+  const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+  const QString home = qEnvironmentVariable("HOME");
+  const QString base = !cache.isEmpty()  ? cache + QStringLiteral("/velmora")
+                       : !home.isEmpty() ? home + QStringLiteral("/.cache/velmora")
+                                         : QStringLiteral("/var/tmp/velmora-%1").arg(getuid());
   return base + QStringLiteral("/Volumes/");
 #endif
 }

@@ -22,27 +22,9 @@ std::array<int, 3> boxWidths(double sigma) {
   return widths;
 }
 
-// One running-sum box blur of radius r along each row.
-void blurRows(std::vector<float> &values, std::vector<float> &scratch, int width, int height,
-              int r) {
-  const float norm = 1.0f / float(2 * r + 1);
-  for (int y = 0; y < height; ++y) {
-    float *row = values.data() + qsizetype(y) * width;
-    float sum = 0;
-    for (int x = 0; x <= r && x < width; ++x)
-      sum += row[x];
-    for (int x = 0; x < width; ++x) {
-      scratch[x] = sum * norm;
-      if (x + r + 1 < width)
-        sum += row[x + r + 1];
-      if (x - r >= 0)
-        sum -= row[x - r];
-    }
-    std::copy(scratch.begin(), scratch.begin() + width, row);
-  }
-}
-
-// The same along each column, walking the rows in memory order with one sum per column.
+// One running-sum box blur of radius r down each column, walking the rows in memory order
+// with one sum per column, so that every step works on a whole row at once. Rows are blurred
+// the same way on the transposed picture.
 void blurColumns(std::vector<float> &values, std::vector<float> &sums, std::vector<float> &out,
                  int width, int height, int r) {
   const float norm = 1.0f / float(2 * r + 1);
@@ -71,34 +53,63 @@ void blurColumns(std::vector<float> &values, std::vector<float> &sums, std::vect
 
 } // namespace
 
-void TextShadow::blurAndTint(QImage &layer, double sigma, const QColor &colour) {
+QRect TextShadow::blurAndTint(QImage &layer, double sigma, const QColor &colour) {
   const int w = layer.width(), h = layer.height();
-  if (w == 0 || h == 0)
-    return;
-  std::vector<float> alpha(qsizetype(w) * h);
+  // The ink's bounds, grown by how far the three boxes reach together: outside them the
+  // result is transparent, so only that part is blurred (the blur pads with zeros anyway).
+  QRect ink;
   for (int y = 0; y < h; ++y) {
     const auto *row = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
-    for (int x = 0; x < w; ++x)
-      alpha[qsizetype(y) * w + x] = float(qAlpha(row[x]));
+    int x0 = 0, x1 = w - 1;
+    while (x0 < w && qAlpha(row[x0]) == 0)
+      ++x0;
+    while (x1 > x0 && qAlpha(row[x1]) == 0)
+      --x1;
+    if (x0 < w)
+      ink |= QRect(x0, y, x1 - x0 + 1, 1);
   }
-  if (sigma > 0.1) {
-    std::vector<float> scratch(w), other(alpha.size());
-    for (int width : boxWidths(sigma)) {
-      const int r = (width - 1) / 2;
-      if (r <= 0)
-        continue;
-      blurRows(alpha, scratch, w, h, r);
-      blurColumns(alpha, scratch, other, w, h, r);
-    }
+  const std::array<int, 3> widths = boxWidths(sigma);
+  int reach = 0;
+  if (sigma > 0.1)
+    for (int width : widths)
+      reach += std::max(0, (width - 1) / 2);
+  const QRect area = ink.adjusted(-reach, -reach, reach, reach).intersected(layer.rect());
+  if (area.isEmpty()) {
+    layer.fill(Qt::transparent);
+    return {};
   }
+  const int aw = area.width(), ah = area.height();
+  std::vector<float> alpha(qsizetype(aw) * ah);
+  // Along the rows first, on the transposed alpha (box blurs along the two axes commute).
+  std::vector<float> transposed(alpha.size()), sums(std::max(aw, ah)), other(alpha.size());
+  for (int y = ink.top(); y <= ink.bottom(); ++y) {
+    const auto *row = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+    for (int x = ink.left(); x <= ink.right(); ++x)
+      transposed[qsizetype(x - area.x()) * ah + (y - area.y())] = float(qAlpha(row[x]));
+  }
+  layer.fill(Qt::transparent);
+  if (reach > 0)
+    for (int width : widths)
+      if (const int r = (width - 1) / 2; r > 0)
+        blurColumns(transposed, sums, other, ah, aw, r);
+  for (int x = 0; x < aw; ++x)
+    for (int y = 0; y < ah; ++y)
+      alpha[qsizetype(y) * aw + x] = transposed[qsizetype(x) * ah + y];
+  if (reach > 0)
+    for (int width : widths)
+      if (const int r = (width - 1) / 2; r > 0)
+        blurColumns(alpha, sums, other, aw, ah, r);
+
   const float red = colour.redF(), green = colour.greenF(), blue = colour.blueF();
   const float opacity = colour.alphaF();
-  for (int y = 0; y < h; ++y) {
-    auto *row = reinterpret_cast<QRgb *>(layer.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const float a = std::clamp(alpha[qsizetype(y) * w + x] * opacity, 0.0f, 255.0f);
+  for (int y = 0; y < ah; ++y) {
+    auto *row = reinterpret_cast<QRgb *>(layer.scanLine(area.y() + y)) + area.x();
+    const float *values = alpha.data() + qsizetype(y) * aw;
+    for (int x = 0; x < aw; ++x) {
+      const float a = std::clamp(values[x] * opacity, 0.0f, 255.0f);
       row[x] =
           qRgba(int(red * a + 0.5f), int(green * a + 0.5f), int(blue * a + 0.5f), int(a + 0.5f));
     }
   }
+  return area;
 }

@@ -243,6 +243,8 @@ TEST_F(UnderTheBuildSheet, QuitEndsTheApplication) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(view->buildSheet()));
   QTimer::singleShot(0,
                      [&] { QTest::keyClick(view->buildSheet(), Qt::Key_Q, Qt::ControlModifier); });
-  QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+  // The fallback ends with the test: fired later, it would end every event loop after it.
+  const QObject fallback;
+  QTimer::singleShot(5000, &fallback, [] { QCoreApplication::exit(1); });
   EXPECT_EQ(QApplication::exec(), 0);
 }

@@ -2,12 +2,15 @@
 
 #include "diskimage/io/endian.h"
 #include "diskimage/io/error.h"
+#include "diskimage/udif/base64.h"
 #include "diskimage/udif/imagereader.h"
 #include "diskimage/udif/imagewriter.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <zlib.h>
 
 using namespace diskimage;
 using namespace diskimage::udif;
@@ -125,4 +128,221 @@ TEST(Udif, DamagedFilesAreRefused) {
       EXPECT_FALSE(std::string(error.what()).empty());
     }
   }
+}
+
+// The flat trailer's checksum skips the file's holes without reading them; it must still be
+// zlib's CRC32 of every byte, holes as zeros, across pieces and chunk edges.
+TEST(Udif, FlatChecksumOverASparseFileIsTheCrcOfAllItsBytes) {
+  const std::filesystem::path dir = diskfixture::scratchDir();
+  const uint64_t size = 40u << 20;
+  {
+    auto file = FileDevice::create((dir / "flat.dmg").string());
+    file->resize(size);
+    for (const uint64_t at : {uint64_t(0), uint64_t(16u << 20) - 3000, uint64_t(size - 4096)}) {
+      const std::string bytes = diskfixture::randomBytes(6000, unsigned(at));
+      file->writeAt(at, bytes.data(), std::min<uint64_t>(bytes.size(), size - at));
+    }
+    appendFlatTrailer(*file, size);
+  }
+  const std::string all = diskfixture::readFile(dir / "flat.dmg");
+  const ImageReader reader(FileDevice::openRead((dir / "flat.dmg").string()));
+  EXPECT_TRUE(reader.isFlat());
+  EXPECT_EQ(reader.partitions().at(0).storedCrc,
+            uint32_t(crc32(0, reinterpret_cast<const Bytef *>(all.data()), uInt(size))));
+  EXPECT_NO_THROW(reader.verify());
+  std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// Where the block table of the one partition lies in the property list.
+std::pair<size_t, size_t> tableSpan(const std::string &xml) {
+  const size_t start = xml.find("<data>", xml.find("<key>blkx</key>")) + 6;
+  return {start, xml.find("</data>", start)};
+}
+
+std::vector<uint8_t> tableOf(const std::vector<uint8_t> &file) {
+  const std::string xml(file.begin(), file.end());
+  const auto [start, end] = tableSpan(xml);
+  return base64Decode(xml.substr(start, end - start));
+}
+
+// Rewrites the block table of the one partition (and the trailer's pointers to the property
+// list), as a hostile or broken writer might.
+std::vector<uint8_t> withTable(const std::vector<uint8_t> &file,
+                               const std::function<void(std::vector<uint8_t> &)> &change) {
+  const size_t koly = file.size() - 512;
+  const uint64_t xmlOffset = loadBE64(&file[koly + 216]);
+  std::string xml(file.begin() + ptrdiff_t(xmlOffset), file.begin() + ptrdiff_t(koly));
+  const auto [start, end] = tableSpan(xml);
+  std::vector<uint8_t> table = tableOf(file);
+  change(table);
+  xml.replace(start, end - start, base64Encode(table));
+  std::vector<uint8_t> out(file.begin(), file.begin() + ptrdiff_t(xmlOffset));
+  out.insert(out.end(), xml.begin(), xml.end());
+  out.insert(out.end(), file.begin() + ptrdiff_t(koly), file.end());
+  storeBE64(&out[out.size() - 512 + 224], xml.size());
+  return out;
+}
+
+uint8_t *entry(std::vector<uint8_t> &table, size_t n) {
+  return &table[204 + 40 * n];
+}
+
+// A container that counts the bytes read from it.
+struct CountingDevice : MemoryDevice {
+  using MemoryDevice::MemoryDevice;
+  mutable uint64_t read = 0;
+  void readAt(uint64_t offset, void *data, size_t length) const override {
+    read += length;
+    MemoryDevice::readAt(offset, data, length);
+  }
+};
+
+} // namespace
+
+TEST(Udif, StrictChecksRefuseWhatAStrictReaderRefuses) {
+  // UDRO: random chunks stay raw (chunk 0 is random), zeros become zero chunks.
+  const std::vector<uint8_t> good = writeSample(sampleVolume(), kChunkZlib, false, 0);
+  const std::vector<uint8_t> raw = writeSample(sampleVolume(), kChunkRaw, false, 0);
+  std::vector<uint8_t> rawTable = tableOf(raw);
+  ASSERT_EQ(loadBE32(entry(rawTable, 0)), kChunkRaw);
+  const size_t koly = good.size() - 512;
+  auto rawLength = [&](uint64_t length) {
+    return withTable(raw, [&](auto &t) { storeBE64(entry(t, 0) + 32, length); });
+  };
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> file;
+    const char *message;
+    bool atOpen; // else only when verifying
+  } cases[] = {
+      {"raw chunk of length 0", rawLength(0), "raw chunk's length", true},
+      {"raw chunk of length 1", rawLength(1), "raw chunk's length", true},
+      {"short raw chunk", rawLength(kChunkBytes - 512), "raw chunk's length", true},
+      {"raw chunk of double length", rawLength(2 * kChunkBytes), "raw chunk's length", true},
+      {"unknown data checksum type",
+       [&] {
+         auto f = good;
+         storeBE32(&f[koly + 80], 5);
+         return f;
+       }(),
+       "data checksum of type 5", true},
+      {"unknown partition checksum type", withTable(good, [](auto &t) { storeBE32(&t[64], 3); }),
+       "partition checksum of type 3", true},
+      {"CRC32 of 16 bits",
+       [&] {
+         auto f = good;
+         storeBE32(&f[koly + 352 + 4], 16);
+         return f;
+       }(),
+       "16 bits", true},
+      {"sector count",
+       [&] {
+         auto f = good;
+         storeBE64(&f[koly + 492], loadBE64(&f[koly + 492]) + 1);
+         return f;
+       }(),
+       "sector count", true},
+      {"segment 2 of 2",
+       [&] {
+         auto f = good;
+         storeBE32(&f[koly + 56], 2);
+         storeBE32(&f[koly + 60], 2);
+         return f;
+       }(),
+       "segment 2 of 2", true},
+      {"segment 1 of 0",
+       [&] {
+         auto f = good;
+         storeBE32(&f[koly + 60], 0);
+         return f;
+       }(),
+       "segment 1 of 0", true},
+      {"two chunks of one data",
+       withTable(good, [](auto &t) { storeBE64(entry(t, 3) + 24, loadBE64(entry(t, 0) + 24)); }),
+       "two chunks share their data", true},
+      {"data fork checksum",
+       [&] {
+         auto f = good;
+         f[koly + 88] ^= 1;
+         return f;
+       }(),
+       "checksum mismatch in its data", false},
+      {"master checksum",
+       [&] {
+         auto f = good;
+         f[koly + 360] ^= 1;
+         return f;
+       }(),
+       "master checksum", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const ImageReader reader = readerOf(c.file);
+      ASSERT_FALSE(c.atOpen) << "opened";
+      // Without the data checks (-noverify) the image reads as it is.
+      std::vector<uint8_t> all(reader.size());
+      reader.readAt(0, all.data(), all.size());
+      EXPECT_EQ(all, sampleVolume());
+      reader.verify();
+      ADD_FAILURE() << "verified";
+    } catch (const Error &error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_NO_THROW(readerOf(good).verify());
+  EXPECT_NO_THROW(readerOf(raw).verify());
+}
+
+TEST(Udif, ClaimedZerosCostNoReadingToVerifyOrConvert) {
+  // A small image whose table goes on with 125 GiB of zero chunks, checksums made to fit.
+  const std::vector<uint8_t> small = writeSample(sampleVolume(), kChunkZlib, false, 0);
+  constexpr uint64_t kRunSectors = 1u << 17; // 64 MiB, the most one chunk may hold
+  constexpr uint64_t kRuns = 2000;
+  const std::vector<uint8_t> zeros(kRunSectors * 512, 0);
+  const uint32_t runCrc = uint32_t(crc32(0, zeros.data(), uInt(zeros.size())));
+  const std::vector<uint8_t> file = withTable(small, [&](std::vector<uint8_t> &t) {
+    const uint32_t count = loadBE32(&t[200]);
+    const uint64_t sectors = loadBE64(&t[16]);
+    std::vector<uint8_t> end(entry(t, count - 1), entry(t, count - 1) + 40);
+    t.resize(204 + 40 * (count - 1));
+    uint32_t crc = loadBE32(&t[72]);
+    for (uint64_t n = 0; n < kRuns; ++n) {
+      std::vector<uint8_t> e(40, 0);
+      storeBE64(&e[8], sectors + n * kRunSectors);
+      storeBE64(&e[16], kRunSectors);
+      t.insert(t.end(), e.begin(), e.end());
+      crc = uint32_t(crc32_combine(crc, runCrc, z_off_t(zeros.size())));
+    }
+    storeBE64(&end[8], sectors + kRuns * kRunSectors);
+    t.insert(t.end(), end.begin(), end.end());
+    storeBE64(&t[16], sectors + kRuns * kRunSectors);
+    storeBE32(&t[72], crc);
+    storeBE32(&t[200], uint32_t(count + kRuns));
+  });
+  std::vector<uint8_t> patched = file;
+  const size_t koly = patched.size() - 512;
+  storeBE64(&patched[koly + 492], loadBE64(&patched[koly + 492]) + kRuns * kRunSectors);
+  storeBE32(&patched[koly + 352], 0); // no master checksum to refit
+
+  auto container = std::make_unique<CountingDevice>(patched);
+  const CountingDevice &counted = *container;
+  const ImageReader reader(std::move(container));
+  EXPECT_EQ(reader.size(), sampleVolume().size() + kRuns * kRunSectors * 512);
+  reader.verify();
+  EXPECT_LT(counted.read, 4 * patched.size());
+
+  counted.read = 0;
+  VectorSink sink;
+  WriteOptions options;
+  options.chunkType = kChunkZlib;
+  const uint32_t crc = writeImage(reader, sink, options);
+  EXPECT_LT(counted.read, 4 * patched.size());
+  EXPECT_EQ(crc, loadBE32(&tableOf(file)[72]));
+  // The copy reads back with the same size and checksum.
+  const ImageReader copy = readerOf(sink.bytes);
+  EXPECT_EQ(copy.size(), reader.size());
+  EXPECT_NO_THROW(copy.verify());
 }

@@ -23,7 +23,15 @@ constexpr uint32_t kTripleDes = 17;
 constexpr uint32_t kPkcs7 = 7;
 constexpr uint32_t kCbcPadIv8 = 6;
 constexpr size_t kRecordFixedSize = 104; // up to the wrapped blob
-constexpr uint32_t kMaxWrappedKeys = 256;
+constexpr uint32_t kMaxKeyRecords = 16;
+constexpr uint32_t kWrapKeyBits = kWrapKeySize * 8;
+// hdiutil writes about 250,000; each one costs a keyed hash per attempt at the passphrase.
+constexpr uint32_t kMaxIterations = 4'000'000;
+
+// Size of the wrapped blob: AES key, HMAC key and the 5-byte "CKIE" marker, PKCS#7-padded.
+uint32_t wrappedSize(uint32_t keyBits) {
+  return (keyBits / 8 + kHmacKeySize + 5) / 8 * 8 + 8;
+}
 
 class Writer {
 public:
@@ -99,7 +107,7 @@ std::vector<uint8_t> encodeHeader(const Header &header) {
   w.bytes(r + 16, rec.salt.data(), kSaltSize);
   w.u32(r + 48, kWrapIvSize);
   w.bytes(r + 52, rec.iv.data(), kWrapIvSize);
-  w.u32(r + 84, kWrapKeySize * 8);
+  w.u32(r + 84, kWrapKeyBits);
   w.u32(r + 88, kTripleDes);
   w.u32(r + 92, kPkcs7);
   w.u32(r + 96, kCbcPadIv8);
@@ -114,7 +122,8 @@ Header decodeHeader(std::span<const uint8_t> bytes) {
   const Reader in(bytes);
   if (in.u32(0x08) != kVersion)
     unsupported("version " + std::to_string(in.u32(0x08)));
-  if (in.u32(0x14) != kAes || in.u32(0x0C) != kCipherIvSize || in.u32(0x1C) != kHmacSha1)
+  if (in.u32(0x14) != kAes || in.u32(0x0C) != kCipherIvSize || in.u32(0x10) != kCipherMode ||
+      in.u32(0x1C) != kHmacSha1 || in.u32(0x20) != kHmacKeySize * 8)
     unsupported("cipher other than AES-CBC with HMAC-SHA1 IVs");
   Header header;
   header.keyBits = in.u32(0x18);
@@ -128,24 +137,30 @@ Header decodeHeader(std::span<const uint8_t> bytes) {
   header.payloadOffset = in.u64(0x40);
 
   const uint32_t count = in.u32(kRecordListOffset);
-  for (uint32_t k = 0; k < count && k < 16; ++k) {
+  if (count == 0 || count > kMaxKeyRecords)
+    throw Error("encrypted image has a bad key record list");
+  for (uint32_t k = 0; k < count; ++k) {
     const size_t entry = kRecordListOffset + 4 + 20 * size_t(k);
     if (in.u32(entry) != kPassphraseKind)
       continue;
     const uint64_t r = in.u64(entry + 4);
-    if (r > bytes.size())
+    const uint64_t recordSize = in.u64(entry + 12);
+    if (r > bytes.size() || recordSize > bytes.size() - r)
       throw Error("encrypted image header is truncated");
-    if (in.u32(r) != kPbkdf2 || in.u32(r + 12) != kSaltSize || in.u32(r + 48) != kWrapIvSize ||
-        in.u32(r + 88) != kTripleDes || in.u32(r + 96) != kCbcPadIv8)
+    if (in.u32(r) != kPbkdf2 || in.u32(r + 4) != 0 || in.u32(r + 12) != kSaltSize ||
+        in.u32(r + 48) != kWrapIvSize || in.u32(r + 84) != kWrapKeyBits ||
+        in.u32(r + 88) != kTripleDes || in.u32(r + 92) != kPkcs7 || in.u32(r + 96) != kCbcPadIv8)
       unsupported("passphrase key wrapping");
     PassphraseRecord &rec = header.passphrase;
     rec.iterations = in.u32(r + 8);
-    if (rec.iterations == 0)
-      throw Error("encrypted image has a bad key record");
+    if (rec.iterations == 0 || rec.iterations > kMaxIterations)
+      throw Error("encrypted image has a bad key record: " + std::to_string(rec.iterations) +
+                  " key derivation rounds (at most " + std::to_string(kMaxIterations) +
+                  " are accepted)");
     in.bytes(r + 16, rec.salt.data(), kSaltSize);
     in.bytes(r + 52, rec.iv.data(), kWrapIvSize);
     const uint32_t size = in.u32(r + 100);
-    if (size == 0 || size > kMaxWrappedKeys || size % 8 != 0)
+    if (size != wrappedSize(header.keyBits) || recordSize != kRecordFixedSize + size)
       throw Error("encrypted image has a bad key record");
     rec.wrappedKeys.resize(size);
     in.bytes(r + kRecordFixedSize, rec.wrappedKeys.data(), size);

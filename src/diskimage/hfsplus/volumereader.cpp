@@ -5,6 +5,7 @@
 #include "diskimage/io/endian.h"
 #include "diskimage/io/error.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace diskimage::hfsplus {
@@ -28,6 +29,17 @@ std::u16string readName(const uint8_t *at, size_t available) {
   std::u16string name(length, u'\0');
   for (size_t i = 0; i < length; ++i)
     name[i] = char16_t(loadBE16(at + 2 + 2 * i));
+  // Such a name has no form on this host that could be written back.
+  for (size_t i = 0; i < length; ++i) {
+    const char16_t c = name[i];
+    if (c == 0)
+      damaged("a catalog name holds a NUL character");
+    const bool high = c >= 0xD800 && c < 0xDC00, low = c >= 0xDC00 && c < 0xE000;
+    if (low || (high && (i + 1 == length || name[i + 1] < 0xDC00 || name[i + 1] >= 0xE000)))
+      damaged("a catalog name holds an unpaired UTF-16 surrogate");
+    if (high)
+      ++i;
+  }
   return name;
 }
 
@@ -78,18 +90,17 @@ VolumeReader::Fork VolumeReader::parseFork(const uint8_t *at, const std::string 
   return f;
 }
 
-void VolumeReader::readFork(const Fork &f, uint64_t offset, void *data, size_t length) const {
+template <typename Piece>
+void VolumeReader::forEachRun(const Fork &f, uint64_t offset, uint64_t length, Piece piece) const {
   if (offset > f.size || length > f.size - offset)
     damaged("read past the end of a file");
-  auto *out = static_cast<uint8_t *>(data);
   uint64_t extentStart = 0;
   for (const Extent &e : f.extents) {
     const uint64_t extentBytes = uint64_t(e.count) * mInfo.blockSize;
-    while (length > 0 && offset < extentStart + extentBytes) {
+    if (length > 0 && offset < extentStart + extentBytes) {
       const uint64_t within = offset - extentStart;
-      const size_t n = size_t(std::min<uint64_t>(length, extentBytes - within));
-      mDevice.readAt(mOffset + uint64_t(e.start) * mInfo.blockSize + within, out, n);
-      out += n;
+      const uint64_t n = std::min<uint64_t>(length, extentBytes - within);
+      piece(mOffset + uint64_t(e.start) * mInfo.blockSize + within, offset, n);
       offset += n;
       length -= n;
     }
@@ -97,11 +108,29 @@ void VolumeReader::readFork(const Fork &f, uint64_t offset, void *data, size_t l
   }
 }
 
-void VolumeReader::readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const {
+void VolumeReader::readFork(const Fork &f, uint64_t offset, void *data, size_t length) const {
+  auto *out = static_cast<uint8_t *>(data);
+  forEachRun(f, offset, length, [&](uint64_t at, uint64_t forkOffset, uint64_t n) {
+    mDevice.readAt(at, out + (forkOffset - offset), size_t(n));
+  });
+}
+
+const VolumeReader::Fork &VolumeReader::forkOf(uint32_t cnid) const {
   auto it = mForks.find(cnid);
   if (it == mForks.end())
     throw Error("no such file on the volume");
-  readFork(it->second, offset, data, length);
+  return it->second;
+}
+
+void VolumeReader::readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const {
+  readFork(forkOf(cnid), offset, data, length);
+}
+
+void VolumeReader::copyFile(uint32_t cnid, int fd) const {
+  const Fork &f = forkOf(cnid);
+  forEachRun(f, 0, f.size, [&](uint64_t at, uint64_t forkOffset, uint64_t n) {
+    mDevice.copyToFile(at, fd, forkOffset, n);
+  });
 }
 
 void VolumeReader::readCatalog() {

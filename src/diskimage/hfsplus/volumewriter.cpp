@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <map>
 #include <openssl/rand.h>
-#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace diskimage::hfsplus {
@@ -20,11 +20,6 @@ namespace diskimage::hfsplus {
 namespace {
 
 using Kind = SourceEntry::Kind;
-
-uint32_t hfsDate(int64_t unixSeconds) {
-  const int64_t t = unixSeconds + int64_t(kSecondsFrom1904To1970);
-  return uint32_t(std::clamp<int64_t>(t, 0, 0xFFFFFFFF));
-}
 
 uint32_t localNow() {
   const std::time_t now = std::time(nullptr);
@@ -55,7 +50,6 @@ public:
 
 private:
   void collect(SourceEntry &folder, const std::string &where);
-  void assignIds();
   std::vector<BTreeRecord> catalogRecords(uint32_t dataStart) const;
   void writeHeader(uint64_t at, uint32_t totalBlocks, uint32_t freeBlocks, uint32_t dataEnd);
   void copyContents(const Item &item, uint32_t dataStart);
@@ -98,37 +92,6 @@ void Writer::collect(SourceEntry &folder, const std::string &where) {
   }
 }
 
-void Writer::assignIds() {
-  // Ids a mounted volume recorded stay; duplicates and reserved ids are given new ones.
-  std::set<uint32_t> taken;
-  std::vector<SourceEntry *> entries;
-  std::vector<SourceEntry *> pending{&mRoot};
-  while (!pending.empty()) {
-    SourceEntry *e = pending.back();
-    pending.pop_back();
-    if (e != &mRoot) {
-      if (e->cnid < kFirstUserId || !taken.insert(e->cnid).second)
-        e->cnid = 0;
-      entries.push_back(e);
-    }
-    for (SourceEntry &child : e->children)
-      pending.push_back(&child);
-  }
-  mRoot.cnid = kRootFolderId;
-  mNextCnid = std::max(mOptions.nextCnid, kFirstUserId);
-  if (!taken.empty())
-    mNextCnid = std::max(mNextCnid, *taken.rbegin() + 1);
-  const uint32_t now = hfsDate(std::time(nullptr));
-  for (SourceEntry *e : entries) {
-    if (e->cnid == 0)
-      e->cnid = mNextCnid++;
-    if (e->createDate == 0)
-      e->createDate = e->modified ? hfsDate(e->modified) : now;
-  }
-  if (mRoot.createDate == 0)
-    mRoot.createDate = mRoot.modified ? hfsDate(mRoot.modified) : now;
-}
-
 CatalogAttributes attributesOf(const SourceEntry &e) {
   CatalogAttributes a;
   a.cnid = e.cnid;
@@ -137,6 +100,9 @@ CatalogAttributes attributesOf(const SourceEntry &e) {
   a.attributeModDate = hfsDate(e.changed);
   a.accessDate = hfsDate(e.accessed);
   a.finderFlags = e.finderFlags;
+  // Entries count as added to their folder when they were created; the root has no folder.
+  if (e.cnid != kRootFolderId && e.createDate > kSecondsFrom1904To1970)
+    a.dateAdded = e.createDate - kSecondsFrom1904To1970;
   const uint16_t type = e.kind == Kind::Folder ? 0040000 : e.kind == Kind::File ? 0100000 : 0120000;
   a.mode = uint16_t(type | (e.mode & 07777));
   return a;
@@ -192,36 +158,12 @@ void Writer::copyContents(const Item &item, uint32_t dataStart) {
     mDevice.writeAt(at, e.linkTarget.data(), e.linkTarget.size());
     at += e.linkTarget.size();
   } else {
-    const int fd = ::open(e.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      throwErrno("cannot read " + e.path);
-    std::vector<uint8_t> buffer(1u << 20);
-    uint64_t left = e.size;
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n < 0) {
-        ::close(fd);
-        throwErrno("cannot read " + e.path);
-      }
-      if (uint64_t(n) > left) {
-        ::close(fd);
-        throw Error(e.path + " changed while it was copied");
-      }
-      if (n == 0)
-        break;
-      mDevice.writeAt(at, buffer.data(), size_t(n));
-      at += uint64_t(n);
-      left -= uint64_t(n);
-    }
-    ::close(fd);
-    if (left != 0)
-      throw Error(e.path + " changed while it was copied");
+    copyFileContents(e, mDevice, at);
+    at += e.size;
   }
   if (at < end) { // zero the tail of the last block
-    const std::vector<uint8_t> zeros(size_t(end - at), 0);
-    mDevice.writeAt(at, zeros.data(), zeros.size());
+    static const uint8_t zeros[kBlockSize] = {};
+    mDevice.writeAt(at, zeros, size_t(end - at));
   }
 }
 
@@ -283,7 +225,7 @@ uint32_t Writer::run() {
   mCreateDate = mOptions.createDate ? mOptions.createDate : localNow();
   if (RAND_bytes(mVolumeId, sizeof mVolumeId) != 1)
     throw Error("no random bytes for the volume id");
-  assignIds();
+  mNextCnid = assignIds(mRoot, mOptions.nextCnid);
   collect(mRoot, "");
 
   uint64_t dataBlocks = 0;

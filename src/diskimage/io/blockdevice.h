@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Random-access byte devices. Format code reads and writes only through these, so a test can
@@ -18,6 +19,14 @@ public:
   virtual void readAt(uint64_t offset, void *data, size_t length) const = 0;
   // Writes exactly `length` bytes at `offset`; a read-only device throws Error.
   virtual void writeAt(uint64_t offset, const void *data, size_t length) = 0;
+  // Copies `length` bytes at `offset` into the open file `fd` at `fileOffset`.
+  virtual void copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const;
+  // Copies up to `length` bytes of the open file `fd` from `fileOffset` to `offset`; returns
+  // how many were copied, fewer only when the file ends first.
+  virtual uint64_t copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length);
+  // Whether the bytes are known to read as zeros without reading them (an image's zero
+  // chunks); false when not known.
+  virtual bool knownZero(uint64_t, uint64_t) const { return false; }
 };
 
 // A file opened for reading, or for writing as well; regions never written read as zeros.
@@ -26,13 +35,25 @@ public:
   static std::unique_ptr<FileDevice> openRead(const std::string &path);
   // Creates or truncates the file.
   static std::unique_ptr<FileDevice> create(const std::string &path);
+  // A new file without a name in `folder` (gone if never linked), or none when the folder's
+  // file system cannot make one. `path` names it in errors.
+  static std::unique_ptr<FileDevice> createUnnamed(const std::string &folder,
+                                                   const std::string &path);
+  // Gives a file from createUnnamed() the name `path`; false when that name is taken.
+  bool linkAs(const std::string &path);
   ~FileDevice() override;
 
   uint64_t size() const override;
   void readAt(uint64_t offset, void *data, size_t length) const override;
   void writeAt(uint64_t offset, const void *data, size_t length) override;
+  // In the kernel (copy_file_range) where the file system allows it.
+  void copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const override;
+  uint64_t copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) override;
   // Sets the size; growing leaves a hole that reads as zeros.
   void resize(uint64_t size);
+  // The first run of stored data at or after `offset`, as [start, end); {size, size} when only
+  // holes follow.
+  std::pair<uint64_t, uint64_t> dataRunFrom(uint64_t offset) const;
   const std::string &path() const { return mPath; }
 
 private:

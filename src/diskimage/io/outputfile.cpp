@@ -2,18 +2,43 @@
 
 #include "diskimage/io/error.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace diskimage {
 
+namespace {
+
+// A hidden name beside `target` that does not exist yet (for the moment before the rename).
+std::string hiddenName(const std::filesystem::path &target) {
+  uint8_t random[6];
+  if (RAND_bytes(random, sizeof random) != 1)
+    throw Error("no random bytes for a file name");
+  std::string suffix;
+  for (uint8_t b : random)
+    suffix += "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[b % 62];
+  return (target.parent_path() / ("." + target.filename().string() + "." + suffix)).string();
+}
+
+std::string folderOf(const std::filesystem::path &target) {
+  const std::filesystem::path parent = target.parent_path();
+  return parent.empty() ? "." : parent.string();
+}
+
+} // namespace
+
 OutputFile::OutputFile(std::string path) : mPath(std::move(path)) {
-  const std::filesystem::path target(mPath);
-  std::string pattern =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  mDevice = FileDevice::createUnnamed(folderOf(mPath), mPath);
+  if (mDevice)
+    return;
+  // A file system without unnamed files: a hidden name, removed unless committed.
+  std::string pattern = hiddenName(mPath);
+  pattern.replace(pattern.size() - 6, 6, "XXXXXX");
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0)
     throwErrno("cannot create " + mPath);
@@ -30,6 +55,17 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::commit() {
+  if (mTempPath.empty()) {
+    // linkat cannot replace a file, so the name appears beside the target just before the
+    // rename; the content is complete by then.
+    for (int attempt = 0; mTempPath.empty(); ++attempt) {
+      const std::string name = hiddenName(mPath);
+      if (mDevice->linkAs(name))
+        mTempPath = name;
+      else if (attempt == 10)
+        throw Error("cannot create " + mPath + ": no free temporary name");
+    }
+  }
   mDevice.reset();
   if (std::rename(mTempPath.c_str(), mPath.c_str()) != 0)
     throwErrno("cannot create " + mPath);

@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
-// A new file that appears at its path only when complete: it is written under a hidden
-// temporary name in the same folder, renamed over the target by commit(), and removed when
-// the object goes away uncommitted (an error, an exception), so no half-written file remains.
+// A new file that appears at its path only when complete: it is written as a file without a
+// name in the same folder, linked and renamed over the target by commit(), and gone when the
+// object goes away uncommitted (an error, an exception, a killed process), so no half-written
+// file remains. Where the file system has no unnamed files, a hidden temporary name stands in,
+// removed unless committed.
 namespace diskimage {
 
 class OutputFile {

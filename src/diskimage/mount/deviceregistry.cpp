@@ -8,15 +8,45 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace diskimage::mount {
 
 namespace {
+
+// Starts `rm -rf` on everything in `folder` (what an earlier one did not finish too), in its
+// own session and without this process's outputs, and does not wait for it. Removes them here
+// when it cannot be started.
+void removeInBackground(const std::string &folder) {
+  std::vector<std::string> args = {"rm", "-rf", "--"};
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(folder, ec))
+    args.push_back(entry.path().string());
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&files);
+  posix_spawnattr_init(&attributes);
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    posix_spawn_file_actions_addopen(&files, fd, "/dev/null", O_RDWR, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, "/bin/rm", &files, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  if (rc != 0)
+    for (size_t i = 3; i < args.size(); ++i)
+      fs::remove_all(args[i], ec);
+}
 
 constexpr uint32_t kSecondsFrom1904To1970 = 2082844800u;
 
@@ -47,8 +77,12 @@ std::optional<std::string> relativeTo(const std::string &root, const std::string
   return std::nullopt;
 }
 
+constexpr int kMaxNamesakes = 1000;
+
 // A volume name as one folder name: "/" is shown as ":" like on a Mac.
 std::string folderName(const std::string &volumeName) {
+  if (volumeName.find('\0') != std::string::npos)
+    throw Error("a volume name holds a NUL character: " + volumeName);
   std::string name = volumeName.empty() ? "untitled" : volumeName;
   for (char &c : name)
     if (c == '/')
@@ -112,16 +146,28 @@ std::string DeviceRegistry::recordPath(const std::string &device) const {
   return mDir + "/" + device.substr(5);
 }
 
-std::vector<DeviceRecord> DeviceRegistry::list() const {
+std::vector<DeviceRecord> DeviceRegistry::records() const {
   std::vector<DeviceRecord> records;
   for (const auto &entry : fs::directory_iterator(mDir)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("disk", 0) != 0 || name.find('.') != std::string::npos)
       continue;
-    if (auto record = find("/dev/" + name))
-      records.push_back(std::move(*record));
+    try {
+      if (auto record = find("/dev/" + name))
+        records.push_back(std::move(*record));
+    } catch (const Error &) {
+      // A damaged record names no device that can be used; its number stays taken.
+    }
   }
   return records;
+}
+
+std::vector<DeviceRecord> DeviceRegistry::list() const {
+  std::vector<DeviceRecord> attached;
+  for (DeviceRecord &record : records())
+    if (record.state == DeviceState::Attached)
+      attached.push_back(std::move(record));
+  return attached;
 }
 
 std::optional<DeviceRecord> DeviceRegistry::find(const std::string &device) const {
@@ -153,16 +199,23 @@ DeviceRecord DeviceRegistry::add(DeviceRecord record) {
   }
   const std::string volumes = volumesDir();
   const std::string base = folderName(record.volumeName);
-  for (int n = 0;; ++n) {
+  record.mountPoint.clear();
+  for (int n = 0; record.mountPoint.empty(); ++n) {
+    if (n == kMaxNamesakes)
+      throw Error("cannot create a mount point for \"" + base +
+                  "\": " + std::to_string(kMaxNamesakes) + " volumes of that name are attached");
     const std::string candidate = volumes + "/" + (n == 0 ? base : base + " " + std::to_string(n));
-    if (::mkdir(candidate.c_str(), 0755) == 0) {
+    if (::mkdir(candidate.c_str(), 0755) == 0)
       record.mountPoint = candidate;
-      break;
-    }
-    if (errno != EEXIST)
+    else if (errno != EEXIST)
       throwErrno("cannot create mount point " + candidate);
   }
-  save(record);
+  try {
+    save(record);
+  } catch (...) {
+    ::rmdir(record.mountPoint.c_str());
+    throw;
+  }
   return record;
 }
 
@@ -170,11 +223,54 @@ void DeviceRegistry::save(const DeviceRecord &record) {
   writeRecordFile(recordPath(record.device), record);
 }
 
+std::vector<DeviceRecord> DeviceRegistry::clearStale() {
+  std::vector<DeviceRecord> removed;
+  for (DeviceRecord &record : records()) {
+    if (record.state == DeviceState::Attached || record.owner.alive())
+      continue;
+    try {
+      if (record.state == DeviceState::Detaching) {
+        record.state = DeviceState::Attached;
+        record.owner = {};
+        save(record);
+      } else {
+        removeMountFolder(record);
+        remove(record.device);
+        removed.push_back(std::move(record));
+      }
+    } catch (const Error &) {
+      // Left as it is; the next call tries again.
+    }
+  }
+  return removed;
+}
+
 void DeviceRegistry::remove(const std::string &device) {
   std::error_code ec;
   fs::remove(recordPath(device), ec);
   if (ec)
     throw Error("cannot remove the record of " + device + ": " + ec.message());
+}
+
+void removeMountFolder(const DeviceRecord &record) {
+  const fs::path folder(record.mountPoint);
+  if (folder.parent_path() != fs::path(volumesDir()) || folder.filename().empty() ||
+      folder.filename() == "." || folder.filename() == "..")
+    throw Error("the record of " + record.device + " names no mount point of its own");
+  // Moved aside at once, so the mount point is free; the files go in the background.
+  const std::string removing = removingDir();
+  const std::string aside = removing + "/" + fs::path(record.device).filename().string() + "-" +
+                            std::to_string(::getpid()) + "-" + std::to_string(std::time(nullptr));
+  if (::rename(folder.c_str(), aside.c_str()) == 0) {
+    removeInBackground(removing);
+    return;
+  }
+  if (errno == ENOENT)
+    return;
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (ec)
+    throw Error("cannot remove " + record.mountPoint + ": " + ec.message());
 }
 
 } // namespace diskimage::mount

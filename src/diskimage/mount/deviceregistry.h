@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diskimage/mount/processstamp.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,6 +23,11 @@
 //   hit->record.setFinderFlags("", 0x0400);                    // root folder: custom icon
 //   registry.save(hit->record);                                // nothing is stored before this
 //
+// A device goes attaching → attached → detaching → detached, each step stored before it is
+// taken: a record names the process that attaches or detaches it, so what a killed process
+// left is recognised (clearStale) and a detached record's folder is only ever removed, never
+// written back again.
+//
 // Keep one DeviceRegistry per process at a time (a second one in the same process waits for
 // the first forever). Errors throw diskimage::Error.
 namespace diskimage::mount {
@@ -32,6 +39,13 @@ struct EntryInfo {
   uint32_t createDate = 0;  // HFS+ date: seconds since 1904-01-01 00:00 GMT
 };
 
+enum class DeviceState {
+  Attaching, // its folder is being filled by `owner`
+  Attached,
+  Detaching, // `owner` writes its folder back into the image
+  Detached,  // written back (or dropped): only its folder and the record remain to remove
+};
+
 struct DeviceRecord {
   std::string device;            // "/dev/disk" + number
   std::string imagePath;         // absolute path of the image file
@@ -40,6 +54,8 @@ struct DeviceRecord {
   uint32_t volumeCreateDate = 0; // the volume header's createDate (local time, since 1904)
   uint32_t nextCnid = 16;        // next unused CNID of the volume
   bool readOnly = false;
+  DeviceState state = DeviceState::Attached;
+  ProcessStamp owner; // the process attaching or detaching it
   // Key: the entry's path relative to the mount point ("" is the root folder, "a/b.txt").
   std::map<std::string, EntryInfo> entries;
 
@@ -63,7 +79,11 @@ public:
   DeviceRegistry(const DeviceRegistry &) = delete;
   DeviceRegistry &operator=(const DeviceRegistry &) = delete;
 
+  // The attached devices.
   std::vector<DeviceRecord> list() const;
+  // Every readable record, whatever its state; a damaged record is skipped.
+  std::vector<DeviceRecord> records() const;
+  // The record of `device` in any state; throws for a damaged one.
   std::optional<DeviceRecord> find(const std::string &device) const;
   // The attached volume whose mount point holds `path`, the mount point itself included.
   std::optional<RegistryHit> containing(const std::string &path) const;
@@ -72,12 +92,23 @@ public:
   // names get " 1", " 2", …), stores it and returns it.
   DeviceRecord add(DeviceRecord record);
   void save(const DeviceRecord &record);
+  // Removes the record only (removeMountFolder() first when its folder is to go too).
   void remove(const std::string &device);
+  // Clears what processes that died left behind: an attach that never finished loses its
+  // folder and record, a detach that never finished leaves the device attached, and a
+  // detached device's folder and record are removed. Failures are left for a later call.
+  // Returns the records it removed.
+  std::vector<DeviceRecord> clearStale();
 
 private:
   std::string recordPath(const std::string &device) const;
   std::string mDir;
   int mLockFd = -1;
 };
+
+// Removes the mount folder of `record` with everything in it; only a folder directly in the
+// volumes folder is touched. The folder is moved out of the volumes folder at once and its
+// files are deleted in the background. Throws when it can be neither moved nor removed whole.
+void removeMountFolder(const DeviceRecord &record);
 
 } // namespace diskimage::mount

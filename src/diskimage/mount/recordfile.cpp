@@ -67,6 +67,26 @@ uint32_t number(const std::string &text, const std::string &path) {
   throw Error("damaged device record " + path);
 }
 
+constexpr std::pair<DeviceState, const char *> kStateNames[] = {
+    {DeviceState::Attaching, "attaching"},
+    {DeviceState::Attached, "attached"},
+    {DeviceState::Detaching, "detaching"},
+    {DeviceState::Detached, "detached"}};
+
+const char *stateName(DeviceState state) {
+  for (const auto &[value, name] : kStateNames)
+    if (value == state)
+      return name;
+  return "attached";
+}
+
+DeviceState stateNamed(const std::string &name, const std::string &path) {
+  for (const auto &[value, text] : kStateNames)
+    if (name == text)
+      return value;
+  throw Error("damaged device record " + path);
+}
+
 } // namespace
 
 DeviceRecord readRecordFile(const std::string &path) {
@@ -95,8 +115,15 @@ DeviceRecord readRecordFile(const std::string &path) {
       record.nextCnid = number(f[1], path);
     } else if (key == "readonly") {
       record.readOnly = f[1] == "1";
+    } else if (key == "state") {
+      record.state = stateNamed(f[1], path);
+    } else if (key == "owner") {
+      if (!ProcessStamp::parse(f[1], record.owner))
+        throw Error("damaged device record " + path);
     }
   }
+  if (record.mountPoint.empty() || record.imagePath.empty())
+    throw Error("damaged device record " + path);
   return record;
 }
 
@@ -107,7 +134,10 @@ void writeRecordFile(const std::string &path, const DeviceRecord &record) {
       << "volume\t" << escaped(record.volumeName) << '\n'
       << "created\t" << record.volumeCreateDate << '\n'
       << "nextcnid\t" << record.nextCnid << '\n'
-      << "readonly\t" << (record.readOnly ? 1 : 0) << '\n';
+      << "readonly\t" << (record.readOnly ? 1 : 0) << '\n'
+      << "state\t" << stateName(record.state) << '\n';
+  if (record.owner.pid != 0)
+    out << "owner\t" << record.owner.text() << '\n';
   for (const auto &[rel, info] : record.entries)
     out << "entry\t" << info.cnid << "\t0x" << std::hex << info.finderFlags << std::dec << '\t'
         << info.createDate << '\t' << escaped(rel) << '\n';
@@ -116,8 +146,10 @@ void writeRecordFile(const std::string &path, const DeviceRecord &record) {
     std::ofstream file(temp, std::ios::trunc);
     file << out.str();
     file.flush();
-    if (!file)
+    if (!file) {
+      std::remove(temp.c_str());
       throw Error("cannot write device record " + temp);
+    }
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());

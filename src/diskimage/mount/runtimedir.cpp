@@ -25,6 +25,19 @@ std::string ensurePrivateDir(const std::string &path) {
   return path;
 }
 
+std::string volumesBase() {
+  std::string base;
+  if (const char *cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+    base = cache;
+  else if (const char *home = std::getenv("HOME"); home && *home)
+    base = std::string(home) + "/.cache";
+  else
+    return ensurePrivateDir("/var/tmp/velmora-" + std::to_string(::getuid()));
+  if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
+    throwErrno("cannot create " + base);
+  return ensurePrivateDir(base + "/velmora");
+}
+
 } // namespace
 
 std::string runtimeDir() {
@@ -35,7 +48,11 @@ std::string runtimeDir() {
 }
 
 std::string volumesDir() {
-  return ensurePrivateDir(runtimeDir() + "/Volumes");
+  return ensurePrivateDir(volumesBase() + "/Volumes");
+}
+
+std::string removingDir() {
+  return ensurePrivateDir(volumesBase() + "/.removing");
 }
 
 std::string devicesDir() {

@@ -3,8 +3,14 @@
 #include "diskimage/hfsplus/format.h"
 #include "diskimage/io/error.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,39 +26,38 @@ void setTimes(const std::string &path, const SourceEntry &e) {
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-void copyOut(const hfsplus::VolumeReader &volume, const SourceEntry &e, const std::string &path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0)
-    throwErrno("cannot create " + path);
-  std::vector<uint8_t> buffer(1u << 20);
-  for (uint64_t at = 0; at < e.size;) {
-    const size_t n = size_t(std::min<uint64_t>(buffer.size(), e.size - at));
-    try {
-      volume.readFile(e.cnid, at, buffer.data(), n);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    for (size_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, buffer.data() + done, n - done);
-      if (w < 0 && errno == EINTR)
-        continue;
-      if (w <= 0) {
-        ::close(fd);
-        throwErrno("cannot write " + path);
-      }
-      done += size_t(w);
-    }
-    at += n;
-  }
-  ::close(fd);
+void setMode(const std::string &path, const SourceEntry &e) {
+  ::chmod(path.c_str(), mode_t(e.mode | (e.kind == Kind::Folder ? 0700 : 0600)));
 }
 
-void unpack(const hfsplus::VolumeReader &volume, const SourceEntry &folder, const std::string &dir,
-            const std::string &rel, std::map<std::string, EntryInfo> &out) {
+// A file made (empty) by the walk, whose contents are copied afterwards.
+struct FileJob {
+  const SourceEntry *entry;
+  std::string path;
+};
+
+void copyOut(const hfsplus::VolumeContents &volume, const FileJob &job) {
+  const int fd = ::open(job.path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0)
+    throwErrno("cannot write " + job.path);
+  try {
+    volume.copyFile(job.entry->cnid, fd);
+  } catch (const Error &error) {
+    ::close(fd);
+    throw Error("cannot write " + job.path + ": " + error.what());
+  }
+  ::close(fd);
+  // Writing into a file leaves its folder's times alone, so this can follow the walk.
+  setMode(job.path, *job.entry);
+  setTimes(job.path, *job.entry);
+}
+
+// Makes the folders, links and (empty) files; a folder gets its times once its entries exist.
+void unpack(const SourceEntry &folder, const std::string &dir, const std::string &rel,
+            std::map<std::string, EntryInfo> &out, std::vector<FileJob> &files) {
   for (const SourceEntry &e : folder.children) {
     if (e.name.empty() || e.name == "." || e.name == ".." || e.name.find('\0') != std::string::npos)
-      throw Error("damaged HFS+ volume: an entry has an unusable name");
+      throw Error("damaged volume: an entry has an unusable name");
     const std::string path = dir + "/" + e.name;
     const std::string key = rel.empty() ? e.name : rel + "/" + e.name;
     out[key] = EntryInfo{e.cnid, e.finderFlags, e.createDate};
@@ -60,20 +65,79 @@ void unpack(const hfsplus::VolumeReader &volume, const SourceEntry &folder, cons
     case Kind::Folder:
       if (::mkdir(path.c_str(), 0700) != 0)
         throwErrno("cannot create " + path);
-      unpack(volume, e, path, key, out);
+      unpack(e, path, key, out, files);
+      setMode(path, e);
+      setTimes(path, e);
       break;
-    case Kind::File:
-      copyOut(volume, e, path);
+    case Kind::File: {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0)
+        throwErrno("cannot create " + path);
+      ::close(fd);
+      files.push_back({&e, path});
       break;
+    }
     case Kind::Symlink:
       if (::symlink(e.linkTarget.c_str(), path.c_str()) != 0)
         throwErrno("cannot create " + path);
+      setTimes(path, e);
       break;
     }
-    if (e.kind != Kind::Symlink)
-      ::chmod(path.c_str(), mode_t(e.mode | (e.kind == Kind::Folder ? 0700 : 0600)));
-    setTimes(path, e);
   }
+}
+
+// Copies the files' contents, on `threads` threads when more than one; the first error wins.
+void copyAll(const hfsplus::VolumeContents &volume, const std::vector<FileJob> &files,
+             unsigned threads) {
+  if (threads <= 1) {
+    for (const FileJob &job : files)
+      copyOut(volume, job);
+    return;
+  }
+  std::atomic<size_t> next = 0;
+  std::atomic<bool> failed = false;
+  std::exception_ptr error;
+  std::mutex errorMutex;
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t)
+    workers.emplace_back([&] {
+      for (size_t i; !failed && (i = next++) < files.size();) {
+        try {
+          copyOut(volume, files[i]);
+        } catch (...) {
+          const std::lock_guard lock(errorMutex);
+          if (!failed.exchange(true))
+            error = std::current_exception();
+        }
+      }
+    });
+  for (std::thread &worker : workers)
+    worker.join();
+  if (error)
+    std::rethrow_exception(error);
+}
+
+uint64_t fileBytes(const SourceEntry &e) {
+  uint64_t total = e.kind == Kind::File ? e.size : 0;
+  for (const SourceEntry &child : e.children)
+    total += fileBytes(child);
+  return total;
+}
+
+// The files of a sound volume fit in it; the folder's disk must hold them too.
+void checkRoom(const hfsplus::VolumeContents &volume, const SourceEntry &root,
+               const std::string &folder) {
+  const uint64_t needed = fileBytes(root);
+  if (needed > volume.info().size)
+    throw Error("damaged volume: its files hold more bytes than the volume has");
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0)
+    throwErrno("cannot use " + folder);
+  const uint64_t free = uint64_t(disk.f_bavail) * disk.f_frsize;
+  if (needed > free)
+    throw Error("not enough free space to attach: the volume's files need " +
+                std::to_string((needed + 999999) / 1000000) + " MB, and " +
+                std::to_string(free / 1000000) + " MB are free for " + folder);
 }
 
 void applyRecord(SourceEntry &e, const std::string &rel, const DeviceRecord &record) {
@@ -89,12 +153,16 @@ void applyRecord(SourceEntry &e, const std::string &rel, const DeviceRecord &rec
 
 } // namespace
 
-std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeReader &volume,
-                                              const std::string &folder) {
+std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &volume,
+                                              const std::string &folder, unsigned threads) {
   const SourceEntry root = volume.tree();
+  checkRoom(volume, root, folder);
   std::map<std::string, EntryInfo> entries;
   entries[""] = EntryInfo{hfsplus::kRootFolderId, root.finderFlags, root.createDate};
-  unpack(volume, root, folder, "", entries);
+  std::vector<FileJob> files;
+  unpack(root, folder, "", entries, files);
+  copyAll(volume, files,
+          threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads);
   ::chmod(folder.c_str(), mode_t(root.mode | 0700));
   setTimes(folder, root);
   return entries;

@@ -4,9 +4,12 @@
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/codec.h"
 #include "diskimage/udif/plistparse.h"
+#include "diskimage/udif/zerocrc.h"
 
 #include <algorithm>
 #include <cstring>
+#include <libdeflate.h>
+#include <optional>
 #include <zlib.h>
 
 namespace diskimage::udif {
@@ -26,6 +29,19 @@ std::string hex(uint32_t v) {
   return text;
 }
 
+// A checksum field {type, bits, value}: none, or CRC32; any other kind cannot be checked.
+std::optional<uint32_t> readChecksum(const uint8_t *field, const std::string &what) {
+  const uint32_t type = loadBE32(field);
+  if (type == 0)
+    return std::nullopt;
+  if (type != checksum::kTypeCrc32)
+    throw Error("unsupported image: " + what + " checksum of type " + std::to_string(type));
+  if (loadBE32(field + 4) != checksum::kBitsCrc32)
+    damaged("its " + what + " checksum has " + std::to_string(loadBE32(field + 4)) +
+            " bits, not 32");
+  return loadBE32(field + 8);
+}
+
 Partition parseMish(const BlkxEntry &entry, uint64_t dataForkOffset, uint64_t dataForkLength) {
   const std::vector<uint8_t> &b = entry.data;
   if (b.size() < mish::kHeaderSize || loadBE32(b.data() + mish::kMagicAt) != mish::kMagic)
@@ -35,8 +51,9 @@ Partition parseMish(const BlkxEntry &entry, uint64_t dataForkOffset, uint64_t da
   part.firstSector = loadBE64(b.data() + mish::kFirstSectorAt);
   part.sectorCount = loadBE64(b.data() + mish::kSectorCountAt);
   const uint64_t dataOffset = loadBE64(b.data() + mish::kDataOffsetAt);
-  part.hasCrc = loadBE32(b.data() + mish::kChecksumAt) == checksum::kTypeCrc32;
-  part.storedCrc = loadBE32(b.data() + mish::kChecksumAt + 8);
+  const std::optional<uint32_t> crc = readChecksum(b.data() + mish::kChecksumAt, "partition");
+  part.hasCrc = crc.has_value();
+  part.storedCrc = crc.value_or(0);
   const uint32_t count = loadBE32(b.data() + mish::kChunkCountAt);
   if (uint64_t(count) * mish::kEntrySize > b.size() - mish::kHeaderSize)
     damaged("a block table is cut short");
@@ -61,6 +78,8 @@ Partition parseMish(const BlkxEntry &entry, uint64_t dataForkOffset, uint64_t da
     if (chunk.offset > dataForkLength || chunk.length > dataForkLength - chunk.offset ||
         dataOffset > dataForkLength - chunk.offset - chunk.length)
       damaged("a chunk lies outside the data");
+    if (chunk.type == kChunkRaw && chunk.length != chunkBytes(chunk))
+      damaged("a raw chunk's length is not its sectors' size");
     next += chunk.sectorCount;
     chunk.sector += part.firstSector;
     chunk.offset += dataForkOffset + dataOffset;
@@ -92,6 +111,15 @@ ImageReader::ImageReader(std::unique_ptr<BlockDevice> container)
   const uint64_t xmlLength = loadBE64(k + koly::kXmlLengthAt);
   if (dataForkOffset > limit || mDataForkLength > limit - dataForkOffset)
     damaged("its data lies beyond the end of the file");
+  mDataForkOffset = dataForkOffset;
+  // hdiutil writes 0 of 0 for an image in one piece, other writers 1 of 1.
+  const uint32_t segment = loadBE32(k + koly::kSegmentNumberAt);
+  const uint32_t segments = loadBE32(k + koly::kSegmentCountAt);
+  if (segment != segments || segment > 1)
+    throw Error("unsupported image: segment " + std::to_string(segment) + " of " +
+                std::to_string(segments) + " (only images in one piece can be read)");
+  mDataForkCrc = readChecksum(k + koly::kDataChecksumAt, "data");
+  mMasterCrc = readChecksum(k + koly::kMasterChecksumAt, "master");
   if (xmlLength == 0 || xmlLength > kMaxXmlLength || xmlOffset > limit ||
       xmlLength > limit - xmlOffset)
     damaged("its property list lies beyond the end of the file");
@@ -110,6 +138,18 @@ ImageReader::ImageReader(std::unique_ptr<BlockDevice> container)
       damaged("its partitions have gaps or overlaps");
     mSectorCount += chunk->sectorCount;
   }
+  // Each chunk has bytes of its own, so what expanding costs is bounded by the file's size.
+  std::vector<const ChunkEntry *> stored;
+  for (const ChunkEntry *chunk : mIndex)
+    if (chunk->length != 0)
+      stored.push_back(chunk);
+  std::sort(stored.begin(), stored.end(),
+            [](const ChunkEntry *a, const ChunkEntry *b) { return a->offset < b->offset; });
+  for (size_t i = 1; i < stored.size(); ++i)
+    if (stored[i]->offset < stored[i - 1]->offset + stored[i - 1]->length)
+      damaged("two chunks share their data");
+  if (loadBE64(k + koly::kSectorCountAt) != mSectorCount)
+    damaged("its trailer's sector count differs from its block tables'");
 }
 
 void ImageReader::writeAt(uint64_t, const void *, size_t) {
@@ -156,9 +196,27 @@ void ImageReader::readAt(uint64_t offset, void *data, size_t length) const {
   }
 }
 
+void ImageReader::copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const {
+  if (offset > size() || length > size() - offset)
+    throw Error("read past the end of the disk image");
+  while (length > 0) {
+    const ChunkEntry &chunk = chunkAt(offset / kSectorSize);
+    const uint64_t within = offset - chunk.sector * kSectorSize;
+    const uint64_t n = std::min<uint64_t>(length, chunkBytes(chunk) - within);
+    if (chunk.type == kChunkRaw)
+      mContainer->copyToFile(chunk.offset + within, fd, fileOffset, n);
+    else
+      BlockDevice::copyToFile(offset, fd, fileOffset, n);
+    offset += n;
+    fileOffset += n;
+    length -= n;
+  }
+}
+
 uint64_t ImageReader::volumeOffset() const {
   for (const Partition &part : mPartitions)
-    if (part.name.find("Apple_HFS") != std::string::npos)
+    if (part.name.find("Apple_HFS") != std::string::npos ||
+        part.name.find("Apple_APFS") != std::string::npos)
       return part.firstSector * kSectorSize;
   return 0;
 }
@@ -169,7 +227,48 @@ bool ImageReader::isFlat() const {
   });
 }
 
+bool ImageReader::knownZero(uint64_t offset, uint64_t length) const {
+  if (offset > size() || length > size() - offset)
+    return false;
+  for (uint64_t at = offset; at < offset + length;) {
+    const ChunkEntry &chunk = chunkAt(at / kSectorSize);
+    if (chunk.type != kChunkZero && chunk.type != kChunkIgnore)
+      return false;
+    at = (chunk.sector + chunk.sectorCount) * kSectorSize;
+  }
+  return true;
+}
+
+void ImageReader::verifyDataFork() const {
+  if (mDataForkCrc) {
+    std::vector<uint8_t> buffer(kChunkBytes);
+    uint32_t crc = 0;
+    for (uint64_t at = 0; at < mDataForkLength;) {
+      const size_t n = size_t(std::min<uint64_t>(buffer.size(), mDataForkLength - at));
+      mContainer->readAt(mDataForkOffset + at, buffer.data(), n);
+      crc = uint32_t(crc32(crc, buffer.data(), uInt(n)));
+      at += n;
+    }
+    if (crc != *mDataForkCrc)
+      damaged("checksum mismatch in its data");
+  }
+  // The master checksum covers the partitions' checksums, each as 4 big-endian bytes.
+  const bool allChecked = std::all_of(mPartitions.begin(), mPartitions.end(),
+                                      [](const Partition &part) { return part.hasCrc; });
+  if (mMasterCrc && allChecked) {
+    uint32_t crc = 0;
+    for (const Partition &part : mPartitions) {
+      uint8_t bytes[4];
+      storeBE32(bytes, part.storedCrc);
+      crc = uint32_t(crc32(crc, bytes, 4));
+    }
+    if (crc != *mMasterCrc)
+      damaged("its master checksum does not match its partitions'");
+  }
+}
+
 void ImageReader::verify() const {
+  verifyDataFork();
   std::vector<uint8_t> buffer;
   for (const Partition &part : mPartitions) {
     if (!part.hasCrc)
@@ -178,9 +277,14 @@ void ImageReader::verify() const {
     for (const ChunkEntry &chunk : part.chunks) {
       if (chunk.type == kChunkIgnore)
         continue;
-      buffer.resize(size_t(chunkBytes(chunk)));
+      const uint64_t bytes = chunkBytes(chunk);
+      if (chunk.type == kChunkZero) {
+        crc = uint32_t(crc32_combine(crc, crc32OfZeros(bytes), z_off_t(bytes)));
+        continue;
+      }
+      buffer.resize(size_t(bytes));
       readAt(chunk.sector * kSectorSize, buffer.data(), buffer.size());
-      crc = uint32_t(crc32(crc, buffer.data(), uInt(buffer.size())));
+      crc = libdeflate_crc32(crc, buffer.data(), buffer.size());
     }
     if (crc != part.storedCrc)
       damaged("checksum mismatch in \"" + part.name + "\"");

@@ -4,6 +4,7 @@
 #include "diskimage/udif/format.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,19 @@ public:
   uint64_t size() const override { return mSectorCount * kSectorSize; }
   void readAt(uint64_t offset, void *data, size_t length) const override;
   void writeAt(uint64_t, const void *, size_t) override;
+  // Raw chunks go straight from the container; the rest is expanded.
+  void copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const override;
 
   const std::vector<Partition> &partitions() const { return mPartitions; }
   // Byte offset of the HFS+ partition (0 for a bare volume).
   uint64_t volumeOffset() const;
   // Whether every chunk is raw and the data fork is the device itself (a read/write image).
   bool isFlat() const;
-  // Expands every partition and compares its stored checksum; throws Error on a mismatch.
+  bool knownZero(uint64_t offset, uint64_t length) const override;
+  // Compares the data fork's and the master checksum (when stored); throws Error on a
+  // mismatch.
+  void verifyDataFork() const;
+  // verifyDataFork(), then expands every partition and compares its stored checksum.
   void verify() const;
 
 private:
@@ -43,7 +50,10 @@ private:
   void expand(const ChunkEntry &chunk, uint8_t *out) const;
 
   std::unique_ptr<BlockDevice> mContainer;
+  uint64_t mDataForkOffset = 0;
   uint64_t mDataForkLength = 0;
+  std::optional<uint32_t> mDataForkCrc; // none when the image stores none
+  std::optional<uint32_t> mMasterCrc;
   uint64_t mSectorCount = 0;
   std::vector<Partition> mPartitions;
   std::vector<const ChunkEntry *> mIndex; // all chunks by sector

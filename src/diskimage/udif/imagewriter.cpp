@@ -4,10 +4,12 @@
 #include "diskimage/udif/chunks/codec.h"
 #include "diskimage/udif/threadpool.h"
 #include "diskimage/udif/trailer.h"
+#include "diskimage/udif/zerocrc.h"
 
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace diskimage::udif {
@@ -29,7 +31,7 @@ bool allZero(const std::vector<uint8_t> &bytes) {
 EncodedChunk encodeChunk(std::vector<uint8_t> input, const ChunkCodec &codec,
                          const WriteOptions &options) {
   EncodedChunk out{kChunkRaw, {}, 0, 0, input.size()};
-  out.inputCrc = uint32_t(crc32(0, input.data(), uInt(input.size())));
+  out.inputCrc = libdeflate_crc32(0, input.data(), input.size());
   if (!options.flat && allZero(input)) {
     out.type = kChunkZero;
   } else if (!options.flat && codec.type != kChunkRaw) {
@@ -42,8 +44,50 @@ EncodedChunk encodeChunk(std::vector<uint8_t> input, const ChunkCodec &codec,
   } else {
     out.data = std::move(input);
   }
-  out.outputCrc = uint32_t(crc32(0, out.data.data(), uInt(out.data.size())));
+  out.outputCrc = libdeflate_crc32(0, out.data.data(), out.data.size());
   return out;
+}
+
+// CRC32 of the file's first `length` bytes: its stored runs are read on all cores in pieces,
+// its holes count as zeros without being read.
+uint32_t fileCrc(const FileDevice &file, uint64_t length) {
+  constexpr uint64_t kPiece = 16u << 20;
+  struct Piece {
+    uint64_t offset, length;
+    bool hole;
+  };
+  std::vector<Piece> pieces;
+  for (uint64_t at = 0; at < length;) {
+    auto [start, end] = file.dataRunFrom(at);
+    start = std::min(start, length);
+    end = std::min(end, length);
+    if (start > at)
+      pieces.push_back({at, start - at, true});
+    for (uint64_t p = start; p < end; p += kPiece)
+      pieces.push_back({p, std::min(kPiece, end - p), false});
+    at = std::max(end, start);
+    if (start == length)
+      break;
+  }
+  ThreadPool pool(0);
+  std::vector<std::future<uint32_t>> crcs;
+  for (const Piece &piece : pieces)
+    crcs.push_back(pool.submit([&file, piece] {
+      if (piece.hole)
+        return crc32OfZeros(piece.length);
+      thread_local std::vector<uint8_t> buffer(kChunkBytes);
+      uint32_t crc = 0;
+      for (uint64_t done = 0; done < piece.length; done += buffer.size()) {
+        const size_t n = size_t(std::min<uint64_t>(buffer.size(), piece.length - done));
+        file.readAt(piece.offset + done, buffer.data(), n);
+        crc = libdeflate_crc32(crc, buffer.data(), n);
+      }
+      return crc;
+    }));
+  uint32_t crc = 0;
+  for (size_t i = 0; i < pieces.size(); ++i)
+    crc = uint32_t(crc32_combine(crc, crcs[i].get(), z_off_t(pieces[i].length)));
+  return crc;
 }
 
 uint64_t checkedSectors(uint64_t bytes) {
@@ -61,6 +105,7 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   ImageLayout layout;
   layout.sectorCount = checkedSectors(volume.size());
   layout.segmentId = options.segmentId ? *options.segmentId : randomSegmentId();
+  layout.partitionName = partitionNameFor(volume);
 
   ThreadPool pool(options.threads);
   // Chunks in flight: enough to keep every thread busy, and a cap that bounds memory (each
@@ -90,7 +135,16 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
 
   while (readOffset < total || !pending.empty()) {
     while (readOffset < total && pending.size() < window) {
-      std::vector<uint8_t> input(size_t(std::min<uint64_t>(kChunkBytes, total - readOffset)));
+      const size_t length = size_t(std::min<uint64_t>(kChunkBytes, total - readOffset));
+      if (!options.flat && volume.knownZero(readOffset, length)) {
+        // Zeros the source already knows cost no reading, however many it claims.
+        std::promise<EncodedChunk> zeros;
+        zeros.set_value(EncodedChunk{kChunkZero, {}, crc32OfZeros(length), 0, length});
+        pending.push_back(zeros.get_future());
+        readOffset += length;
+        continue;
+      }
+      std::vector<uint8_t> input(length);
       volume.readAt(readOffset, input.data(), input.size());
       readOffset += input.size();
       pending.push_back(pool.submit([input = std::move(input), codec, &options]() mutable {
@@ -109,11 +163,10 @@ void appendFlatTrailer(FileDevice &file, uint64_t volumeSize) {
   ImageLayout layout;
   layout.sectorCount = checkedSectors(volumeSize);
   layout.segmentId = randomSegmentId();
-  std::vector<uint8_t> buffer(kChunkBytes);
+  layout.partitionName = partitionNameFor(file);
+  layout.partitionCrc = fileCrc(file, volumeSize);
   for (uint64_t offset = 0; offset < volumeSize; offset += kChunkBytes) {
-    const size_t length = size_t(std::min<uint64_t>(kChunkBytes, volumeSize - offset));
-    file.readAt(offset, buffer.data(), length);
-    layout.partitionCrc = uint32_t(crc32(layout.partitionCrc, buffer.data(), uInt(length)));
+    const uint64_t length = std::min<uint64_t>(kChunkBytes, volumeSize - offset);
     layout.chunks.push_back(
         {kChunkRaw, offset / kSectorSize, length / kSectorSize, offset, length});
   }

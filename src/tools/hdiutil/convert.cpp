@@ -62,7 +62,9 @@ int convert(const std::vector<std::string> &args) {
   const auto reader = openImageFile(input, output.passphrase);
   const auto &partitions = reader->partitions();
   const bool oneChecked = partitions.size() == 1 && partitions[0].hasCrc;
-  if (!oneChecked)
+  if (oneChecked)
+    reader->verifyDataFork();
+  else
     reader->verify();
   // The output is only kept when the bytes read match the source's checksum.
   writeImageFile(*reader, out, output, [&](uint32_t crc) {

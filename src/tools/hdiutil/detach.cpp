@@ -1,4 +1,5 @@
 #include "verbs.h"
+#include "volumes.h"
 
 #include "common/cli.h"
 #include "diskimage/hfsplus/volumewriter.h"
@@ -22,7 +23,9 @@ namespace {
 // Writes the mount folder back into its read/write image, which is replaced only when the new
 // one is complete: on any failure the image, the folder and the record stay as they were.
 void writeBack(const mount::DeviceRecord &record) {
-  const uint64_t volumeSize = diskimage::udif::openImage(record.imagePath)->size();
+  const auto image = diskimage::udif::openImage(record.imagePath);
+  const uint64_t volumeSize = image->size();
+  const FileSystem fs = fileSystemAt(*image, 0);
   diskimage::hfsplus::SourceEntry root = mount::scanMountFolder(record);
   diskimage::hfsplus::VolumeOptions options;
   options.volumeName = record.volumeName;
@@ -32,9 +35,36 @@ void writeBack(const mount::DeviceRecord &record) {
   options.reserveBytes = 0;
   diskimage::OutputFile file(record.imagePath);
   file.device().resize(volumeSize / 4096 * 4096);
-  diskimage::hfsplus::writeVolume(root, options, file.device());
+  writeVolume(fs, root, options, file.device());
   diskimage::udif::appendFlatTrailer(file.device(), volumeSize / 4096 * 4096);
   file.commit();
+}
+
+bool names(const mount::DeviceRecord &record, const std::string &device) {
+  if (device.rfind("/dev/disk", 0) == 0)
+    return record.device == device;
+  const auto rel = record.relativePath(device); // a mount point names its device too
+  return rel && rel->empty();
+}
+
+// The record of a device node or of a mount point, in any state.
+std::optional<mount::DeviceRecord> lookup(const mount::DeviceRegistry &registry,
+                                          const std::string &device) {
+  if (device.rfind("/dev/disk", 0) == 0)
+    return registry.find(device);
+  for (const mount::DeviceRecord &record : registry.records())
+    if (names(record, device))
+      return record;
+  return std::nullopt;
+}
+
+void printEjected(const mount::DeviceRecord &record, const tools::ParsedArgs &parsed) {
+  if (!parsed.has("-quiet"))
+    std::printf("\"%s\" ejected.\n", record.device.substr(5).c_str());
+}
+
+void warn(const std::string &message) {
+  std::fprintf(stderr, "hdiutil: detach: warning: %s\n", message.c_str());
 }
 
 } // namespace
@@ -44,25 +74,76 @@ int detach(const std::vector<std::string> &args) {
   if (parsed.positional.size() != 1)
     throw tools::UsageError(parsed.positional.empty() ? "no device given"
                                                       : "more than one device given");
-  std::string device = parsed.positional[0];
-  mount::DeviceRegistry registry;
-  std::optional<mount::DeviceRecord> record;
-  if (device.rfind("/dev/disk", 0) == 0) {
-    record = registry.find(device);
-  } else if (auto hit = registry.containing(device); hit && hit->relativePath.empty()) {
-    record = hit->record; // a mount point names its device too
+  const std::string &device = parsed.positional[0];
+  const bool force = parsed.has("-force");
+  mount::DeviceRecord record;
+  {
+    mount::DeviceRegistry registry;
+    // A detach that was killed after its write-back is finished here.
+    for (const mount::DeviceRecord &cleared : registry.clearStale())
+      if (cleared.state == mount::DeviceState::Detached && names(cleared, device)) {
+        printEjected(cleared, parsed);
+        return 0;
+      }
+    std::optional<mount::DeviceRecord> found;
+    try {
+      found = lookup(registry, device);
+    } catch (const Error &error) {
+      if (!force || device.rfind("/dev/disk", 0) != 0)
+        throw;
+      registry.remove(device); // a damaged record: nothing in it can be written back
+      warn(std::string(error.what()) + "; the record was removed");
+      return 0;
+    }
+    if (!found)
+      throw Error(device + ": No such file or directory");
+    record = *found;
+    // Another process is attaching or detaching it right now.
+    if (record.state != mount::DeviceState::Attached && record.owner.alive())
+      throw Error(device + ": Resource busy");
+    if (record.state == mount::DeviceState::Attached) {
+      record.state = mount::DeviceState::Detaching;
+      record.owner = mount::ProcessStamp::current();
+      registry.save(record);
+    }
   }
-  if (!record)
-    throw Error(device + ": No such file or directory");
-  if (!record->readOnly)
-    writeBack(*record);
-  std::error_code ec;
-  std::filesystem::remove_all(record->mountPoint, ec);
-  if (ec)
-    throw Error("cannot remove " + record->mountPoint + ": " + ec.message());
-  registry.remove(record->device);
-  if (!parsed.has("-quiet"))
-    std::printf("\"%s\" ejected.\n", record->device.substr(5).c_str());
+  // The write-back runs without the registry lock; the record names this process meanwhile.
+  std::string unsaved; // why a forced detach could not write the volume back
+  if (record.state == mount::DeviceState::Detaching && !record.readOnly) {
+    try {
+      if (force && !std::filesystem::exists(record.imagePath))
+        warn(record.imagePath + " is gone; the contents of " + record.device + " were dropped");
+      else
+        writeBack(record);
+    } catch (const std::exception &error) {
+      if (!force) {
+        record.state = mount::DeviceState::Attached;
+        record.owner = {};
+        mount::DeviceRegistry registry;
+        registry.save(record);
+        throw;
+      }
+      unsaved = error.what();
+    }
+  }
+  // Marked before anything is removed: a folder that is half gone is never written back.
+  {
+    record.state = mount::DeviceState::Detached;
+    record.owner = mount::ProcessStamp::current();
+    mount::DeviceRegistry registry;
+    registry.save(record);
+  }
+  try {
+    mount::removeMountFolder(record);
+    mount::DeviceRegistry registry;
+    registry.remove(record.device);
+  } catch (const Error &error) {
+    // The image is complete; the next attach or detach removes what is left.
+    warn(error.what());
+  }
+  if (!unsaved.empty())
+    throw Error(unsaved + " (" + record.device + " was detached without writing its changes back)");
+  printEjected(record, parsed);
   return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "builder/hosttools.h"
+#include "diskimage/mount/runtimedir.h"
 
 #include "support/testenv.h"
 
@@ -32,10 +33,19 @@ TEST(HostToolsTest, ToolFolderReplacesEveryTool) {
   EXPECT_EQ(HostTools::executable("/usr/bin/du"), "/usr/bin/du");
 }
 
-TEST(HostToolsTest, VolumesFolderIsUnderTheRuntimeFolder) {
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(HostTools::volumesFolder(), QString::fromLocal8Bit(runtime) + "/velmora/Volumes/");
-  qunsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(HostTools::volumesFolder(), QStringLiteral("/tmp/velmora-%1/Volumes/").arg(getuid()));
-  qputenv("XDG_RUNTIME_DIR", runtime);
+// The volumes folder is on disk, never in the RAM-backed runtime folder, and is where the
+// hdiutil stand-in puts it.
+TEST(HostToolsTest, VolumesFolderIsInTheCacheFolderOnDisk) {
+  const QByteArray cache = qgetenv("XDG_CACHE_HOME"), home = qgetenv("HOME");
+  EXPECT_EQ(HostTools::volumesFolder(), QString::fromLocal8Bit(cache) + "/velmora/Volumes/");
+  EXPECT_EQ(HostTools::volumesFolder().toStdString(), diskimage::mount::volumesDir() + "/");
+  qunsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(HostTools::volumesFolder(), QString::fromLocal8Bit(home) + "/.cache/velmora/Volumes/");
+  EXPECT_EQ(HostTools::volumesFolder().toStdString(), diskimage::mount::volumesDir() + "/");
+  qunsetenv("HOME");
+  EXPECT_EQ(HostTools::volumesFolder(),
+            QStringLiteral("/var/tmp/velmora-%1/Volumes/").arg(getuid()));
+  qputenv("HOME", home);
+  qputenv("XDG_CACHE_HOME", cache);
+  EXPECT_FALSE(HostTools::volumesFolder().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
 }
