@@ -1,12 +1,13 @@
 // Disk-image pipeline at payload sizes of 50 MB and 300 MB (and 1.5 GB with --large): a fake
 // app of text, machine code, random bytes and many small files goes through the hdiutil
 // stand-in as the builder drives it (create UDRW, attach, a small change, detach, convert to
-// UDZO level 9 and to ULFO). Each step is set beside a reference run in the same pass, taken
-// between the steps so that both see the same machine load: `cp -a` of the payload for create,
-// attach and detach, `pigz -9` of the UDRW image for the converts. Prints one table per size:
-// wall time, ratio to the reference, peak resident memory and peak disk use (the work folder's
-// bytes when the step starts plus the most the file system grew while it ran, also in copies of
-// the payload).
+// UDZO level 9 and to ULFO), and is also made into an APFS image, against the HFS+ create of
+// the same folder (target: within 1.5 x). Each other step is set beside a reference run in the same
+// pass, taken between the steps so that both see the same machine load: `cp -a` of the payload for
+// create, attach and detach, `pigz -9` of the UDRW image for the converts. Prints one table per
+// size: wall time, ratio to the reference, peak resident memory and peak disk use (the work
+// folder's bytes when the step starts plus the most the file system grew while it ran, also in
+// copies of the payload).
 //
 //   bench_diskimage [--large] [work folder]   (default: a new folder under /tmp, removed after)
 //
@@ -248,6 +249,14 @@ bool benchPayload(const fs::path &work, uint64_t payloadMB) {
                   0, "cp -a"});
   double cpAfter = cp();
   rows.back().reference = (cpBefore + cpAfter) / 2;
+  const fs::path apfs = work / "apfs.dmg";
+  rows.push_back({"create (UDRW, APFS)",
+                  timed(env + hdiutil + " create -srcfolder " + quoted(source) +
+                            " -volname Bench -fs APFS -format UDRW -size " +
+                            std::to_string(sizeMB) + "m " + quoted(apfs),
+                        work),
+                  rows.back().run.seconds, "HFS+ create"});
+  fs::remove(apfs);
   cpBefore = cpAfter;
   rows.push_back({"attach",
                   timed(env + hdiutil + " attach " + quoted(udrw) +

@@ -1,4 +1,5 @@
 #include "verbs.h"
+#include "volumes.h"
 
 #include "common/cli.h"
 #include "diskimage/hfsplus/volumewriter.h"
@@ -22,7 +23,9 @@ namespace {
 // Writes the mount folder back into its read/write image, which is replaced only when the new
 // one is complete: on any failure the image, the folder and the record stay as they were.
 void writeBack(const mount::DeviceRecord &record) {
-  const uint64_t volumeSize = diskimage::udif::openImage(record.imagePath)->size();
+  const auto image = diskimage::udif::openImage(record.imagePath);
+  const uint64_t volumeSize = image->size();
+  const FileSystem fs = fileSystemAt(*image, 0);
   diskimage::hfsplus::SourceEntry root = mount::scanMountFolder(record);
   diskimage::hfsplus::VolumeOptions options;
   options.volumeName = record.volumeName;
@@ -32,7 +35,7 @@ void writeBack(const mount::DeviceRecord &record) {
   options.reserveBytes = 0;
   diskimage::OutputFile file(record.imagePath);
   file.device().resize(volumeSize / 4096 * 4096);
-  diskimage::hfsplus::writeVolume(root, options, file.device());
+  writeVolume(fs, root, options, file.device());
   diskimage::udif::appendFlatTrailer(file.device(), volumeSize / 4096 * 4096);
   file.commit();
 }
