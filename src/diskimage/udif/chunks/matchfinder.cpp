@@ -72,10 +72,14 @@ public:
   // Whether a match can start at `pos` (there are 8 bytes to hash).
   bool hashable(size_t pos) const { return pos + 8 <= mSize; }
 
-  void insert(size_t pos) {
+  // Enters `pos` in the 8-byte chains and, unless it lies deep inside a long match (repeated
+  // data, where those chains find everything), among the 4-byte pairs.
+  void insert(size_t pos, bool deep = false) {
     int32_t &head = mT.longHead[longHash(mBase + pos)];
     mT.longPrev[pos & (kSlots - 1)] = head;
     head = int32_t(pos);
+    if (deep)
+      return;
     int32_t *pair = &mT.shortPairs[2 * shortHash(mBase + pos)];
     pair[1] = pair[0];
     pair[0] = int32_t(pos);
@@ -164,7 +168,7 @@ std::vector<Sequence> parse(std::span<const uint8_t> input) {
     }
     out.push_back({uint32_t(pos - litStart), uint32_t(length), uint32_t(distance)});
     for (size_t p = pos + 1; p < pos + length && matcher.hashable(p); ++p)
-      matcher.insert(p);
+      matcher.insert(p, length >= kGoodEnough && p + 8 < pos + length);
     pos += length;
     litStart = pos;
   }
