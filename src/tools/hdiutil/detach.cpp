@@ -1,6 +1,8 @@
 #include "verbs.h"
 
 #include "common/cli.h"
+#include "diskimage/hfsplus/format.h"
+#include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/hfsplus/volumewriter.h"
 #include "diskimage/io/error.h"
 #include "diskimage/io/outputfile.h"
@@ -19,20 +21,62 @@ namespace hdiutil {
 
 namespace {
 
-// Writes the mount folder back into its read/write image, which is replaced only when the new
-// one is complete: on any failure the image, the folder and the record stay as they were.
-void writeBack(const mount::DeviceRecord &record) {
-  const uint64_t volumeSize = diskimage::udif::openImage(record.imagePath)->size();
-  diskimage::hfsplus::SourceEntry root = mount::scanMountFolder(record);
+diskimage::hfsplus::VolumeOptions writeBackOptions(const mount::DeviceRecord &record,
+                                                   uint64_t volumeSize) {
   diskimage::hfsplus::VolumeOptions options;
   options.volumeName = record.volumeName;
   options.size = volumeSize;
   options.createDate = record.volumeCreateDate;
   options.nextCnid = record.nextCnid;
   options.reserveBytes = 0;
+  return options;
+}
+
+// Updates the image where it is: files as attach left them keep their blocks; new and changed
+// ones and the catalog go where the old volume has nothing, and the bitmap, headers and
+// trailer are written last. False, with the image untouched, when the volume cannot take it
+// that way. Should writing fail, the trailer is made again, so the image stays a whole one.
+bool updateInPlace(const mount::DeviceRecord &record, diskimage::hfsplus::SourceEntry &root) {
+  diskimage::hfsplus::ExistingVolume existing;
+  uint64_t volumeSize = 0;
+  {
+    const auto reader = diskimage::udif::openImage(record.imagePath);
+    if (!reader->isFlat() || reader->volumeOffset() != 0)
+      return false;
+    volumeSize = reader->size() / diskimage::hfsplus::kBlockSize * diskimage::hfsplus::kBlockSize;
+    const diskimage::hfsplus::VolumeReader old(*reader, 0);
+    existing.layout = old.layout();
+    if (existing.layout.journaled || !existing.layout.contiguous ||
+        old.info().blockSize != diskimage::hfsplus::kBlockSize)
+      return false;
+    for (const uint32_t cnid : mount::unchangedFiles(root, record))
+      if (const auto run = old.fileRun(cnid))
+        existing.keptFiles[cnid] = *run;
+  }
+  const auto file = diskimage::FileDevice::openReadWrite(record.imagePath);
+  try {
+    if (!diskimage::hfsplus::updateVolume(root, writeBackOptions(record, volumeSize), existing,
+                                          *file))
+      return false;
+    diskimage::udif::appendFlatTrailer(*file, volumeSize);
+  } catch (...) {
+    diskimage::udif::appendFlatTrailer(*file, volumeSize);
+    throw;
+  }
+  return true;
+}
+
+// Writes the mount folder back into its read/write image: in place when it can, else as a new
+// image that replaces the old one only when complete.
+void writeBack(const mount::DeviceRecord &record) {
+  diskimage::hfsplus::SourceEntry root = mount::scanMountFolder(record);
+  if (updateInPlace(record, root))
+    return;
+  root = mount::scanMountFolder(record);
+  const uint64_t volumeSize = diskimage::udif::openImage(record.imagePath)->size();
   diskimage::OutputFile file(record.imagePath);
   file.device().resize(volumeSize / 4096 * 4096);
-  diskimage::hfsplus::writeVolume(root, options, file.device());
+  diskimage::hfsplus::writeVolume(root, writeBackOptions(record, volumeSize), file.device());
   diskimage::udif::appendFlatTrailer(file.device(), volumeSize / 4096 * 4096);
   file.commit();
 }
