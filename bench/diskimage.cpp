@@ -4,11 +4,12 @@
 // UDZO level 9 and to ULFO). Each step is set beside a reference run in the same pass, taken
 // between the steps so that both see the same machine load: `cp -a` of the payload for create,
 // attach and detach, `pigz -9` of the UDRW image for the converts. Prints one table per size:
-// wall time, ratio to the reference, peak resident memory and peak disk use (the work folder's
-// bytes when the step starts plus the most the file system grew while it ran, also in copies of
-// the payload).
+// wall time, ratio to the reference, peak resident memory and peak disk use (the most blocks
+// the work folder, which holds the payload, the images and the mounted volumes, had allocated
+// while the step ran, sampled; also in copies of the payload).
 //
 //   bench_diskimage [--large] [work folder]   (default: a new folder under /tmp, removed after)
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -22,7 +23,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -40,12 +40,6 @@ struct Run {
   std::string output;
 };
 
-uint64_t usedBytes(const fs::path &folder) {
-  struct statvfs st {};
-  ::statvfs(folder.c_str(), &st);
-  return uint64_t(st.f_blocks - st.f_bfree) * st.f_frsize;
-}
-
 uint64_t allocatedBytes(const fs::path &folder) {
   uint64_t total = 0;
   std::error_code ec;
@@ -61,16 +55,14 @@ uint64_t allocatedBytes(const fs::path &folder) {
 // Runs a shell command; measures its wall time, its peak resident memory and the disk it used.
 Run timed(const std::string &command, const fs::path &work) {
   Run run;
-  const uint64_t held = allocatedBytes(work);
-  const uint64_t before = usedBytes(work);
   std::atomic<bool> done = false;
-  std::atomic<uint64_t> peak = before;
+  std::atomic<uint64_t> peak = allocatedBytes(work);
   std::thread sampler([&] {
     while (!done) {
-      const uint64_t now = usedBytes(work);
+      const uint64_t now = allocatedBytes(work);
       if (now > peak)
         peak = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
   int pipeFds[2];
@@ -97,7 +89,7 @@ Run timed(const std::string &command, const fs::path &work) {
   done = true;
   sampler.join();
   run.peakMB = usage.ru_maxrss / 1024.0;
-  run.peakDiskMB = (held + (peak - before)) / 1e6;
+  run.peakDiskMB = std::max(peak.load(), allocatedBytes(work)) / 1e6;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
