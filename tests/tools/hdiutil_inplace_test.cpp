@@ -20,6 +20,16 @@ struct HdiutilInPlaceTest : ::testing::Test {
   fs::path dir = scratchDir();
   void TearDown() override { fs::remove_all(dir); }
 
+  // A read/write image of the folder "stage", volume "V".
+  fs::path createImage(const std::string &size) {
+    const fs::path image = dir / "rw.dmg";
+    const Output created =
+        run(hdiutil() + " create -srcfolder " + quoted(dir / "stage") +
+            " -volname V -fs HFS+ -format UDRW -size " + size + " " + quoted(image));
+    EXPECT_EQ(created.status, 0) << created.text;
+    return image;
+  }
+
   // Every file of the image by path, read by 7-Zip.
   std::map<std::string, std::string> extracted(const fs::path &image) {
     const fs::path out = dir / "extracted";
@@ -62,11 +72,7 @@ TEST_F(HdiutilInPlaceTest, UnchangedFilesKeepTheirBlocksAndChangesComeOutExactly
                                                  {"touched.bin", randomBytes(200'000, 2)}};
   for (const auto &[name, bytes] : expected)
     writeFile(dir / "stage" / name, bytes);
-  const fs::path image = dir / "rw.dmg";
-  ASSERT_EQ(run(hdiutil() + " create -srcfolder " + quoted(dir / "stage") +
-                " -volname V -fs HFS+ -format UDRW -size 24m " + quoted(image))
-                .status,
-            0);
+  const fs::path image = createImage("24m");
   const ino_t imageInode = inodeOf(image);
 
   // Two rounds, so the second updates a volume the first already updated.
@@ -113,11 +119,7 @@ TEST_F(HdiutilInPlaceTest, UnchangedFilesKeepTheirBlocksAndChangesComeOutExactly
 // A change too large for the room the old volume leaves beside it is written as a new image.
 TEST_F(HdiutilInPlaceTest, ChangeThatDoesNotFitBesideTheOldVolumeRewritesTheImage) {
   writeFile(dir / "stage" / "half.bin", randomBytes(9'000'000, 3));
-  const fs::path image = dir / "rw.dmg";
-  ASSERT_EQ(run(hdiutil() + " create -srcfolder " + quoted(dir / "stage") +
-                " -volname V -fs HFS+ -format UDRW -size 16m " + quoted(image))
-                .status,
-            0);
+  const fs::path image = createImage("16m");
   const ino_t imageInode = inodeOf(image);
   const Mount m = attach(image);
   const std::string replaced = randomBytes(9'000'000, 4);
