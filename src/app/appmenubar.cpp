@@ -60,9 +60,10 @@ void AppMenuBar::rebuild() {
           [] { AppMenu::openSettings(SettingsTab::shared().value()); });
   app.addSeparator();
   QAction *quit = app.addAction(QStringLiteral("Quit Velmora"));
-  quit->setShortcut(QKeySequence::Quit);
+  quit->setShortcut(cmd(Qt::Key_Q));
   quit->setShortcutContext(Qt::ApplicationShortcut);
-  connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+  // Ends the event loop also while a build runs, whose sheet refuses to close.
+  connect(quit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
 
   QMenu &file = *mBar.addMenu(QStringLiteral("File"));
   add(file, "menu.new_project", cmd(Qt::Key_N), [&state] { state.newProject(); });

@@ -53,7 +53,6 @@ BuildSheet::BuildSheet(AppState &state, QWidget *parent)
       mStatusText(new QLabel), mLog(new QPlainTextEdit), mFileName(new ElidedLabel),
       mReveal(new QPushButton(QStringLiteral("Reveal in Finder"))), mClose(new QPushButton),
       mScroll(new QVariantAnimation(this)) {
-  setWindowModality(Qt::WindowModal);
   setWindowTitle(QStringLiteral("Build"));
 
   mStatusText->setFont(TextStyles::headline());

@@ -1,6 +1,7 @@
 #include "contentview.h"
 
 #include "app/buildsheet.h"
+#include "app/sheetshield.h"
 #include "app/toolbarbar.h"
 #include "app/windowconfigurator.h"
 #include "canvas/arrowpickersheet.h"
@@ -122,17 +123,25 @@ void ContentView::setShowBuildSheet(bool shown) {
     return;
   mBuildSheet = new BuildSheet(mState, this);
   applyTint(mBuildSheet);
-  connect(mBuildSheet, &QDialog::finished, this, [this] {
+  auto *shield = new SheetShield(*this, *mBuildSheet);
+  connect(mBuildSheet, &QDialog::finished, this, [this, shield] {
     BuildSheet *sheet = mBuildSheet;
     mBuildSheet = nullptr;
     sheet->deleteLater();
+    delete shield;
   });
-  mBuildSheet->open();
+  // Not open(): that would make it window-modal.
+  mBuildSheet->show();
 }
 
 void ContentView::build() {
   setShowBuildSheet(true);
   mState.build();
+  // The save panel handed the focus back to the window under the sheet.
+  if (mBuildSheet) {
+    mBuildSheet->raise();
+    mBuildSheet->activateWindow();
+  }
 }
 
 void ContentView::updateArrowPicker() {

@@ -13,7 +13,8 @@ class ToolbarBar;
 
 // The main window's content: the tool column, the editor column (the canvas, or the licence
 // editor in the licences mode) and the inspector column, titled after the document. It
-// presents the build sheet and the arrow picker as window-modal sheets.
+// presents the arrow picker as a window-modal sheet, and the build sheet as a sheet that
+// shields the content but leaves the menus live during a build.
 class ContentView : public QWidget {
   Q_OBJECT
 

@@ -19,8 +19,11 @@ namespace {
 
 // Every tool of the column is compact.
 constexpr qreal iconSide = 46;
-constexpr qreal titleSize = 11;
+constexpr qreal fullTitleSize = 11;
 constexpr int paddingY = 10;
+// When the column is short, the title shrinks to 0.8 of its size, then the padding gives way.
+constexpr qreal smallestTitleSize = 9; // 0.8 of the full size, in whole pixels
+constexpr int minPaddingY = 3;
 constexpr int paddingX = 4;
 constexpr int spacing = 4;
 constexpr qreal cornerRadius = 10;
@@ -53,7 +56,8 @@ ToolButton::ToolButton(ThemeManager &theme, const QString &title, QString asset,
   setToolTip(title);
   setAttribute(Qt::WA_Hover);
   setFocusPolicy(Qt::NoFocus);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // As tall as it likes, shorter when the column is short.
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
   // A spring with a little overshoot, about 0.28 s.
   mAnimation->setDuration(280);
   QEasingCurve spring(QEasingCurve::OutBack);
@@ -110,21 +114,38 @@ ToolButton::Look ToolButton::lookAt(qreal selection) const {
   return look;
 }
 
-QFont ToolButton::titleFont() const {
-  return TextStyles::system(titleSize, QFont::Bold);
+QFont ToolButton::titleFont(qreal size) {
+  return TextStyles::system(size, QFont::Bold);
 }
 
-int ToolButton::titleHeight(int width) const {
-  const QFontMetrics metrics(titleFont());
+QSize ToolButton::titleSize(qreal size, int width) const {
+  const QFontMetrics metrics(titleFont(size));
   const QRect box =
       metrics.boundingRect(QRect(0, 0, width, 1000), Qt::AlignHCenter | Qt::TextWordWrap, text());
-  return std::min(box.height(), titleLines * metrics.lineSpacing());
+  return {box.width(), std::min(box.height(), titleLines * metrics.lineSpacing())};
+}
+
+int ToolButton::heightWith(qreal title, int padding, int width) const {
+  return 2 * padding + int(iconSide) + spacing + titleSize(title, width - 2 * paddingX).height();
+}
+
+ToolButton::Fit ToolButton::fit(QSize size) const {
+  const int width = std::max(size.width(), 84);
+  // Whole pixel sizes from the full one down to the smallest allowed.
+  for (int px = int(fullTitleSize); px > smallestTitleSize; --px)
+    if (heightWith(px, paddingY, width) <= size.height() &&
+        titleSize(px, width - 2 * paddingX).width() <= width - 2 * paddingX)
+      return {qreal(px), paddingY};
+  const int spare = size.height() - heightWith(smallestTitleSize, 0, width);
+  return {smallestTitleSize, std::clamp(spare / 2, minPaddingY, paddingY)};
 }
 
 QSize ToolButton::sizeHint() const {
-  const int width = std::max(this->width(), 84);
-  const int height = 2 * paddingY + int(iconSide) + spacing + titleHeight(width - 2 * paddingX);
-  return {84, height};
+  return {84, heightWith(fullTitleSize, paddingY, std::max(width(), 84))};
+}
+
+QSize ToolButton::minimumSizeHint() const {
+  return {84, heightWith(smallestTitleSize, minPaddingY, std::max(width(), 84))};
 }
 
 void ToolButton::enterEvent(QEnterEvent *event) {
@@ -165,6 +186,8 @@ QImage ToolButton::iconImage(const Look &look) const {
 
 void ToolButton::paintEvent(QPaintEvent *) {
   const Look look = lookAt(mSelection);
+  const Fit fitted = fit(size());
+  const int padding = fitted.padding;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -185,14 +208,14 @@ void ToolButton::paintEvent(QPaintEvent *) {
                             cornerRadius - 0.75);
   }
   if (look.bar.alphaF() > 0) {
-    const QRectF bar(2, paddingY, barWidth, height() - 2 * paddingY);
+    const QRectF bar(2, padding, barWidth, height() - 2 * padding);
     painter.setPen(Qt::NoPen);
     painter.setBrush(look.bar);
     painter.drawRoundedRect(bar, barWidth / 2, barWidth / 2);
   }
 
   // The icon, scaled about its centre.
-  const QRectF iconBox((width() - iconSide) / 2, paddingY, iconSide, iconSide);
+  const QRectF iconBox((width() - iconSide) / 2, padding, iconSide, iconSide);
   painter.save();
   painter.translate(iconBox.center());
   painter.scale(look.iconScale, look.iconScale);
@@ -200,9 +223,9 @@ void ToolButton::paintEvent(QPaintEvent *) {
   painter.drawImage(iconBox, iconImage(look));
   painter.restore();
 
-  painter.setFont(titleFont());
+  painter.setFont(titleFont(fitted.titleSize));
   painter.setPen(look.title);
   const QRectF titleBox(paddingX, iconBox.bottom() + spacing, width() - 2 * paddingX,
-                        height() - iconBox.bottom() - spacing - paddingY);
+                        height() - iconBox.bottom() - spacing - padding);
   painter.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
 }

@@ -40,8 +40,15 @@ public:
   // The look of the current state once any animation has settled.
   Look look() const;
 
+  // How the tool fits a size: its title's pixel size and the padding above and below.
+  struct Fit {
+    qreal titleSize;
+    int padding;
+  };
+  Fit fit(QSize size) const;
+
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  QSize minimumSizeHint() const override;
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -53,8 +60,11 @@ private:
   // The look at a point of the selection animation: 0 unselected, 1 selected.
   Look lookAt(qreal selection) const;
   QImage iconImage(const Look &look) const;
-  QFont titleFont() const;
-  int titleHeight(int width) const;
+  static QFont titleFont(qreal size);
+  // The wrapped title's size at a font size and wrapping width, at most two lines high.
+  QSize titleSize(qreal size, int width) const;
+  // The tool's height with a title size and padding at a width.
+  int heightWith(qreal title, int padding, int width) const;
 
   ThemeManager &mTheme;
   QString mAsset;

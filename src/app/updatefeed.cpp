@@ -70,3 +70,18 @@ QUrl UpdateFeed::downloadLink(const std::optional<QString> &link, const QUrl &fa
                     !url.host().isEmpty() && url.userInfo().isEmpty();
   return safe ? url : fallback;
 }
+
+QString UpdateFeed::shownVersion(const QString &version) {
+  QString shown = version;
+  if (shown.size() > maxShownVersionLength) {
+    qsizetype keep = maxShownVersionLength - 1;
+    if (shown[keep - 1].isHighSurrogate())
+      --keep;
+    shown = shown.left(keep) + QChar(0x2026);
+  }
+  for (QChar &c : shown) {
+    if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+      c = u' ';
+  }
+  return shown;
+}

@@ -23,6 +23,11 @@ std::optional<Entry> read(const std::optional<QByteArray> &body);
 // other character by its code. Negative, zero or positive as a sorts before, with or after b.
 int compareVersions(const QString &a, const QString &b);
 
+// The feed's version as an alert shows it: control and format characters as spaces, and cut
+// to maxShownVersionLength characters, ending in "…" when it was longer.
+constexpr qsizetype maxShownVersionLength = 32;
+QString shownVersion(const QString &version);
+
 // What "Download" opens: the feed's link when it is a well-formed HTTPS address with a host
 // and no user name, otherwise fallback. Another scheme could start any program on the desktop.
 QUrl downloadLink(const std::optional<QString> &link, const QUrl &fallback);

@@ -11,28 +11,14 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 
 namespace {
 
+// The whole check, not only a pause in the transfer, ends after this time.
 constexpr int timeoutMs = 8000;
-
-int showMessageBox(const UpdateAlert &alert) {
-  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), alert.message);
-  box.setInformativeText(alert.informativeText);
-  box.setWindowModality(Qt::ApplicationModal);
-  if (alert.buttons.isEmpty()) {
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return 0;
-  }
-  QList<QAbstractButton *> buttons;
-  for (const QString &title : alert.buttons)
-    buttons.append(box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole
-                                                          : QMessageBox::RejectRole));
-  box.setDefaultButton(qobject_cast<QPushButton *>(buttons.constFirst()));
-  box.exec();
-  return int(buttons.indexOf(box.clickedButton()));
-}
+// A feed is a few hundred bytes; a larger body is no feed and is not read on.
+constexpr qint64 maxBodyBytes = 64 * 1024;
 
 // The body, unless no response came back at all (no connection, time-out): an HTTP error
 // page is a body like any other.
@@ -42,7 +28,10 @@ std::optional<QByteArray> responseBody(QNetworkReply &reply) {
   if (!answered || error == QNetworkReply::OperationCanceledError ||
       error == QNetworkReply::TimeoutError)
     return std::nullopt;
-  return reply.readAll();
+  QByteArray body = reply.read(maxBodyBytes + 1);
+  if (body.size() > maxBodyBytes)
+    return std::nullopt;
+  return body;
 }
 
 void handleBody(const std::optional<QByteArray> &body, bool userInitiated) {
@@ -55,9 +44,10 @@ void handleBody(const std::optional<QByteArray> &body, bool userInitiated) {
     return;
   }
   if (UpdateFeed::compareVersions(feed->version, current) > 0) {
-    const UpdateAlert offer{L10n::t("updates.available").replace("%@", feed->version),
-                            L10n::t("updates.available_body").replace("%@", current),
-                            {L10n::t("updates.download"), L10n::t("updates.later")}};
+    const UpdateAlert offer{
+        L10n::t("updates.available").replace("%@", UpdateFeed::shownVersion(feed->version)),
+        L10n::t("updates.available_body").replace("%@", current),
+        {L10n::t("updates.download"), L10n::t("updates.later")}};
     if (Updater::services().alert(offer) == 0)
       QDesktopServices::openUrl(UpdateFeed::downloadLink(feed->link, Updater::downloadURL()));
     return;
@@ -92,13 +82,33 @@ void Updater::setAutoCheck(bool on) {
   QSettings().setValue(autoCheckKey, on);
 }
 
+int Updater::showAlert(const UpdateAlert &alert) {
+  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), alert.message);
+  // The feed's text is shown as it is, never as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(alert.informativeText);
+  box.setWindowModality(Qt::ApplicationModal);
+  if (alert.buttons.isEmpty()) {
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return 0;
+  }
+  QList<QAbstractButton *> buttons;
+  for (const QString &title : alert.buttons)
+    buttons.append(box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole
+                                                          : QMessageBox::RejectRole));
+  box.setDefaultButton(qobject_cast<QPushButton *>(buttons.constFirst()));
+  box.exec();
+  return int(buttons.indexOf(box.clickedButton()));
+}
+
 Updater::Services &Updater::services() {
   static Services instance{[]() -> QNetworkAccessManager & {
                              // Lives as long as the application object.
                              static auto *manager = new QNetworkAccessManager(qApp);
                              return *manager;
                            },
-                           showMessageBox};
+                           showAlert};
   return instance;
 }
 
@@ -109,6 +119,17 @@ void Updater::check(bool userInitiated) {
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkReply *reply = services().network().get(request);
+  // Nothing beyond the limit is buffered: the reply stops reading there and is dropped.
+  reply->setReadBufferSize(maxBodyBytes + 1);
+  // The reply is dropped on the next turn, once it announces or holds more than that.
+  auto dropWhenTooLarge = [reply] {
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (announced > maxBodyBytes || reply->bytesAvailable() > maxBodyBytes)
+      QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, dropWhenTooLarge);
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, dropWhenTooLarge);
+  QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
   QObject::connect(reply, &QNetworkReply::finished, reply, [reply, userInitiated] {
     reply->deleteLater();
     handleBody(responseBody(*reply), userInitiated);

@@ -42,4 +42,8 @@ struct Services {
 };
 Services &services();
 
+// Runs the alert as an application-modal message box whose texts are plain, never markup, and
+// returns the index of the button chosen: the application's alert of the services.
+int showAlert(const UpdateAlert &alert);
+
 } // namespace Updater

@@ -1,11 +1,11 @@
 #include "app/widgetplatformui.h"
 
+#include "render/fontfaces.h"
 #include "state/fontpanelcoordinator.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QProcess>
@@ -27,23 +27,6 @@ std::optional<QString> runFileDialog(QWidget *window, const FilePanelOptions &op
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return std::nullopt;
   return dialog.selectedFiles().constFirst();
-}
-
-// The font with the style of its family that has its weight and slant; the shortest such name
-// is the plain face ("Book" rather than "Condensed"). Without a style name the dialog takes
-// the family's first style, which may well be an oblique or condensed one.
-QFont withMatchingStyle(const QFont &font) {
-  QString best;
-  for (const auto &style : QFontDatabase::styles(font.family())) {
-    if (QFontDatabase::weight(font.family(), style) == font.weight() &&
-        QFontDatabase::italic(font.family(), style) == font.italic() &&
-        (best.isEmpty() || style.size() < best.size()))
-      best = style;
-  }
-  QFont styled = font;
-  if (!best.isEmpty())
-    styled.setStyleName(best);
-  return styled;
 }
 
 } // namespace
@@ -87,9 +70,10 @@ void WidgetPlatformUi::showFontPanel(const QFont &font) {
     });
   }
   // Presetting the font makes the dialog report a change: that is not the user's choice, so
-  // it reaches no one.
+  // it reaches no one. Without a style name the dialog would take the family's first style,
+  // which may well be an oblique or condensed one.
   mPresettingFont = true;
-  mFontDialog->setCurrentFont(withMatchingStyle(font));
+  mFontDialog->setCurrentFont(FontFaces::styled(font));
   mFontDialog->show();
   mFontDialog->raise();
   mFontDialog->activateWindow();

@@ -1,13 +1,15 @@
 #include "dmgbuilder.h"
 
 #include "builderror.h"
+#include "fspath.h"
 #include "model/dmgproject.h"
 #include "render/backgroundrenderer.h"
+#include "render/overlayimagecache.h"
 #include "render/overlayimageresolver.h"
 #include "shell.h"
+#include "stagefiles.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,10 +18,24 @@
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-    throw BuildError(QStringLiteral("Could not write “%1”: %2").arg(path, file.errorString()));
+  if (const std::optional<QString> failed = StageFiles::writeNewFile(path, bytes))
+    throw BuildError(QStringLiteral("Could not write “%1”: %2").arg(path, *failed));
 }
+
+// The renderer caches the overlay pictures it reads from the build folder; they go with it.
+class StagedOverlayEviction {
+public:
+  explicit StagedOverlayEviction(const DMGProject &prepared) : mPrepared(prepared) {}
+  ~StagedOverlayEviction() {
+    for (const DMGOverlayImage &overlay : mPrepared.overlayImages)
+      OverlayImageCache::remove(overlay.sourcePath);
+  }
+  StagedOverlayEviction(const StagedOverlayEviction &) = delete;
+  StagedOverlayEviction &operator=(const StagedOverlayEviction &) = delete;
+
+private:
+  const DMGProject &mPrepared;
+};
 
 // A content length as whole pixels, when it and twice it fit 64 bits.
 std::optional<qint64> pixelLength(double points) {
@@ -62,10 +78,15 @@ std::optional<QString> DMGBuilder::stageBackground(const DMGProject &project,
   if (project.backgroundKind == BackgroundKind::image &&
       (project.backgroundImagePath.isEmpty() || !QFileInfo::exists(project.backgroundImagePath)))
     return std::nullopt;
-  if (!QDir().mkpath(folder))
-    throw BuildError(QStringLiteral("Could not create the folder “%1”.").arg(folder));
+  // A new folder: nothing the project names can be in it, so the files below are ours.
+  std::error_code error;
+  std::filesystem::create_directory(fsPath(folder), error);
+  if (error)
+    throw BuildError(
+        QStringLiteral("Could not create the folder “%1”: %2").arg(folder, describe(error)));
 
   const DMGProject prepared = prepareOverlaysForBuild(project, folder);
+  const StagedOverlayEviction eviction(prepared);
   if (!project.overlayImages.isEmpty())
     mLog(
         QStringLiteral("Baking %1 overlay(s) into background…").arg(prepared.overlayImages.size()));

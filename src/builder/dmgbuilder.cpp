@@ -31,6 +31,56 @@ private:
   QString mPath;
 };
 
+// Keeps the file at the output path safe while the image is produced: it is moved aside
+// under a hidden name in the same folder, put back when the build fails (whatever a tool left
+// at the output path is removed first), and removed once the new image is finished.
+class PreviousOutput {
+public:
+  explicit PreviousOutput(const QString &output) : mOutput(fsPath(output)) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(mOutput, error).type() ==
+        std::filesystem::file_type::not_found)
+      return;
+    const std::filesystem::path aside =
+        mOutput.parent_path() /
+        fsPath(QStringLiteral(".velmora-previous-") + uuidText(QUuid::createUuid()));
+    std::filesystem::rename(mOutput, aside, error);
+    if (error)
+      throw BuildError(QStringLiteral("Could not replace “%1”: %2").arg(output, describe(error)));
+    mAside = aside;
+  }
+  ~PreviousOutput() {
+    std::error_code ignored;
+    if (mFinished) {
+      if (mAside)
+        std::filesystem::remove(*mAside, ignored);
+      return;
+    }
+    std::filesystem::remove(mOutput, ignored);
+    if (mAside)
+      std::filesystem::rename(*mAside, mOutput, ignored);
+  }
+  PreviousOutput(const PreviousOutput &) = delete;
+  PreviousOutput &operator=(const PreviousOutput &) = delete;
+
+  // The new image is complete: the previous file is not needed any more.
+  void finish() { mFinished = true; }
+
+private:
+  std::filesystem::path mOutput;
+  std::optional<std::filesystem::path> mAside;
+  bool mFinished = false;
+};
+
+// The image replaces a file; a folder at the output path is never replaced.
+void checkOutput(const QString &output) {
+  std::error_code ignored;
+  if (std::filesystem::symlink_status(fsPath(output), ignored).type() ==
+      std::filesystem::file_type::directory)
+    throw BuildError(
+        QStringLiteral("“%1” is a folder. Choose a file name for the disk image.").arg(output));
+}
+
 } // namespace
 
 DMGBuilder::DMGBuilder(LogFunction log, WaitFunction wait)
@@ -44,6 +94,7 @@ DMGBuilder::DMGBuilder(LogFunction log, WaitFunction wait)
 void DMGBuilder::build(const DMGProject &project, const QUrl &outputURL) {
   const QString output = outputURL.toLocalFile();
   validate(project);
+  checkOutput(output);
 
   const QString buildDir = makeTempDir(QStringLiteral("velmora-build"));
   const FolderRemover remover(buildDir);
@@ -83,7 +134,7 @@ void DMGBuilder::build(const DMGProject &project, const QUrl &outputURL) {
   detach(mount);
 
   mLog(QStringLiteral("Converting to %1…").arg(displayName(project.format)));
-  std::filesystem::remove(fsPath(output), error);
+  PreviousOutput previous(output);
   convert(project, image, output);
 
   if (project.internetEnabled) {
@@ -95,6 +146,7 @@ void DMGBuilder::build(const DMGProject &project, const QUrl &outputURL) {
     sign(project, output);
   if (notarizes(project.signingMode))
     notarize(project, output);
+  previous.finish();
   mLog(QStringLiteral("✅ Done: ") + output);
 }
 
@@ -169,6 +221,11 @@ void DMGBuilder::detach(const Mount &mount) {
                    std::nullopt, mLog);
     if (result.ok())
       return;
+    // Only a busy volume is worth waiting for; any other cause is reported as it is.
+    if (!result.stderr.contains(QLatin1String("busy"), Qt::CaseInsensitive)) {
+      forceDetach(mount);
+      throw BuildError(QStringLiteral("hdiutil detach failed:\n") + result.stderr);
+    }
     mLog(QStringLiteral("Detach busy, retrying (%1/5)…").arg(attempt));
     mWait(std::chrono::milliseconds(1500));
   }
@@ -189,9 +246,6 @@ void DMGBuilder::convert(const DMGProject &project, const QString &image, const 
     arguments << QStringLiteral("-imagekey") << QStringLiteral("zlib-level=9");
   std::optional<QString> password;
   if (const std::optional<QString> encryption = hdiutilValue(project.encryption)) {
-    if (project.encryptionPassword.isEmpty())
-      throw BuildError(
-          QStringLiteral("Encryption is enabled but no password was set (Volume tab)."));
     arguments << QStringLiteral("-encryption") << *encryption << QStringLiteral("-stdinpass");
     password = project.encryptionPassword;
   }
@@ -201,9 +255,6 @@ void DMGBuilder::convert(const DMGProject &project, const QString &image, const 
 }
 
 void DMGBuilder::sign(const DMGProject &project, const QString &output) {
-  if (project.codeSignIdentity.isEmpty())
-    throw BuildError(QStringLiteral(
-        "Code signing is enabled but no signing identity was provided (Volume tab)."));
   mLog(QStringLiteral("Code signing with “%1”…").arg(project.codeSignIdentity));
   const ShellResult result =
       Shell::run(QStringLiteral("/usr/bin/codesign"),
@@ -215,10 +266,6 @@ void DMGBuilder::sign(const DMGProject &project, const QString &output) {
 }
 
 void DMGBuilder::notarize(const DMGProject &project, const QString &output) {
-  if (project.notaryProfile.isEmpty())
-    throw BuildError(QStringLiteral("Notarization requires a keychain profile name (Output "
-                                    "tab).\nCreate one with:\n  xcrun notarytool "
-                                    "store-credentials"));
   const QString xcrun = QStringLiteral("/usr/bin/xcrun");
   mLog(QStringLiteral("Submitting to Apple notary service (this can take a few minutes)…"));
   const ShellResult submitted = Shell::run(xcrun,

@@ -5,8 +5,8 @@
 #include "iconmaker.h"
 #include "render/picturefile.h"
 #include "shell.h"
+#include "stagefiles.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 void DMGBuilder::applyFinderLayout(const DMGProject &project, const QString &mountPoint,
@@ -25,15 +25,16 @@ void DMGBuilder::applyFinderLayout(const DMGProject &project, const QString &mou
 void DMGBuilder::setVolumeIcon(const QString &path, const QString &mountPoint) {
   const QString iconFile = mountPoint + QStringLiteral("/.VolumeIcon.icns");
   // Only regular files of a sane size are read: a FIFO or a device must not stall the build.
-  if (QFileInfo(path).suffix().toLower() == u"icns") {
-    if (QFileInfo(path).isFile())
-      QFile::copy(path, iconFile);
-  } else if (const std::optional<QByteArray> bytes = PictureFile::read(path)) {
-    QImage image = PictureFile::decode(*bytes);
-    if (image.isNull())
-      image = PictureFile::decodeByName(path);
-    if (!image.isNull())
-      IconMaker::writeICNS(image, iconFile);
+  if (const std::optional<QByteArray> bytes = PictureFile::read(path)) {
+    if (QFileInfo(path).suffix().toLower() == u"icns") {
+      StageFiles::writeNewFile(iconFile, *bytes);
+    } else {
+      QImage image = PictureFile::decode(*bytes);
+      if (image.isNull())
+        image = PictureFile::decodeByName(path);
+      if (!image.isNull())
+        IconMaker::writeICNS(image, iconFile);
+    }
   }
   Shell::run(QStringLiteral("/usr/bin/SetFile"),
              {QStringLiteral("-a"), QStringLiteral("C"), mountPoint});

@@ -2,10 +2,11 @@
 #include "dmgbuilder.h"
 #include "fspath.h"
 #include "model/dmgproject.h"
+#include "stagefiles.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -30,14 +31,61 @@ bool isSingleComponent(const QString &name) {
          !name.contains(QChar(0));
 }
 
+// Longest name of one folder entry, in bytes of the file system's encoding.
+constexpr qsizetype kMaxNameBytes = 255;
+
+QString describeItem(const DMGItem &item) {
+  return item.isSymlink() ? QStringLiteral("the link to ") + item.symlinkTarget : item.sourcePath;
+}
+
+[[noreturn]] void refuseName(const DMGItem &item, const QString &rule) {
+  throw BuildError(
+      QStringLiteral("Invalid item name “%1” for %2.\n").arg(item.displayName, describeItem(item)) +
+      rule);
+}
+
 void checkName(const DMGItem &item) {
-  if (isSingleComponent(item.displayName))
-    return;
-  const QString what =
-      item.isSymlink() ? QStringLiteral("the link to ") + item.symlinkTarget : item.sourcePath;
-  throw BuildError(QStringLiteral("Invalid item name “%1” for %2.\nA name in the image must not "
-                                  "be empty, “.” or “..”, and must not contain “/”.")
-                       .arg(item.displayName, what));
+  if (!isSingleComponent(item.displayName))
+    refuseName(item, QStringLiteral("A name in the image must not be empty, “.” or “..”, and "
+                                    "must not contain “/”."));
+  const qsizetype bytes = QFile::encodeName(item.displayName).size();
+  if (bytes > kMaxNameBytes)
+    refuseName(item, QStringLiteral("The name is %1 bytes long; a name in the image can have at "
+                                    "most %2.")
+                         .arg(bytes)
+                         .arg(kMaxNameBytes));
+}
+
+bool writesLicense(const DMGProject &project) {
+  return project.licenseEnabled && !project.licenseText.trimmed().isEmpty();
+}
+
+// The entries the build itself writes at the top of the volume. The volume ignores case, so
+// no item may take one of these names in any spelling.
+QStringList buildOwnNames(const DMGProject &project) {
+  QStringList names = {QStringLiteral(".background"), QStringLiteral(".DS_Store")};
+  if (writesLicense(project))
+    names.append(QStringLiteral("LICENSE.txt"));
+  if (!project.volumeIconPath.isEmpty())
+    names.append(QStringLiteral(".VolumeIcon.icns"));
+  return names;
+}
+
+void checkNotBuildOwn(const DMGItem &item, const QStringList &buildOwn) {
+  for (const QString &name : buildOwn) {
+    if (item.displayName.compare(name, Qt::CaseInsensitive) == 0)
+      refuseName(item, QStringLiteral("The build writes its own “%1” into the image; give the "
+                                      "item another name.")
+                           .arg(name));
+  }
+}
+
+// A volume name the tools and the mount point take as it stands.
+bool isPlainVolumeName(const QString &name) {
+  if (name.isEmpty() || name.front().isSpace() || name.back().isSpace())
+    return false;
+  return std::none_of(name.begin(), name.end(),
+                      [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 // Clears the destination inside the stage folder; it must be free afterwards so that the
@@ -45,8 +93,10 @@ void checkName(const DMGItem &item) {
 void clearDestination(const fs::path &destination, const QString &displayName) {
   std::error_code error;
   fs::remove_all(destination, error);
-  if (fs::symlink_status(destination, error).type() != fs::file_type::not_found)
-    throw BuildError(QStringLiteral("Could not replace “%1” in the image.").arg(displayName));
+  if (!error && fs::symlink_status(destination, error).type() == fs::file_type::not_found)
+    return;
+  throw BuildError(QStringLiteral("Could not replace “%1” in the image: %2")
+                       .arg(displayName, error ? describe(error) : QStringLiteral("it is in use")));
 }
 
 } // namespace
@@ -54,6 +104,11 @@ void clearDestination(const fs::path &destination, const QString &displayName) {
 void DMGBuilder::validate(const DMGProject &project) const {
   if (trimHorizontal(project.volumeName).isEmpty())
     throw BuildError(QStringLiteral("Volume name cannot be empty."));
+  if (!isPlainVolumeName(project.volumeName))
+    throw BuildError(QStringLiteral("Invalid volume name “%1”.\nA volume name must not begin or "
+                                    "end with white space, and must not contain a tab, a line "
+                                    "break or another control character.")
+                         .arg(project.volumeName));
   QList<const DMGItem *> real;
   for (const DMGItem &item : project.items) {
     if (!item.isSymlink() && !item.hidden)
@@ -65,10 +120,23 @@ void DMGBuilder::validate(const DMGProject &project) const {
     if (!QFileInfo::exists(item->sourcePath))
       throw BuildError(QStringLiteral("Missing source file:\n") + item->sourcePath);
   }
+  const QStringList buildOwn = buildOwnNames(project);
   for (const DMGItem &item : project.items) {
-    if (!item.hidden)
-      checkName(item);
+    if (item.hidden)
+      continue;
+    checkName(item);
+    checkNotBuildOwn(item, buildOwn);
   }
+  // What the last steps need is checked now, so that no tool runs for a build that must fail.
+  if (hdiutilValue(project.encryption) && project.encryptionPassword.isEmpty())
+    throw BuildError(QStringLiteral("Encryption is enabled but no password was set (Volume tab)."));
+  if (signs(project.signingMode) && project.codeSignIdentity.isEmpty())
+    throw BuildError(QStringLiteral(
+        "Code signing is enabled but no signing identity was provided (Volume tab)."));
+  if (notarizes(project.signingMode) && project.notaryProfile.isEmpty())
+    throw BuildError(QStringLiteral("Notarization requires a keychain profile name (Output "
+                                    "tab).\nCreate one with:\n  xcrun notarytool "
+                                    "store-credentials"));
 }
 
 void DMGBuilder::stageItems(const DMGProject &project, const QString &stage) const {
@@ -79,28 +147,26 @@ void DMGBuilder::stageItems(const DMGProject &project, const QString &stage) con
     checkName(item);
     const fs::path destination = stageDir / fsPath(item.displayName);
     clearDestination(destination, item.displayName);
-    std::error_code error;
     if (item.isSymlink()) {
+      std::error_code error;
       fs::create_symlink(fsPath(item.symlinkTarget), destination, error);
       if (error)
         throw BuildError(QStringLiteral("Could not create the link “%1”: %2")
                              .arg(item.displayName, describe(error)));
       continue;
     }
-    fs::copy(fsPath(item.sourcePath), destination,
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    if (error)
-      throw BuildError(QStringLiteral("Could not copy “%1” into the image: %2")
-                           .arg(item.sourcePath, describe(error)));
+    const QString target = QFile::decodeName(QByteArray::fromStdString(destination.string()));
+    if (const std::optional<QString> failed = StageFiles::copyNew(item.sourcePath, target))
+      throw BuildError(
+          QStringLiteral("Could not copy “%1” into the image: %2").arg(item.sourcePath, *failed));
   }
 }
 
 void DMGBuilder::stageLicense(const DMGProject &project, const QString &stage) const {
-  if (!project.licenseEnabled || project.licenseText.trimmed().isEmpty())
+  if (!writesLicense(project))
     return;
   mLog(QStringLiteral("Adding LICENSE.txt…"));
-  QSaveFile file(stage + QStringLiteral("/LICENSE.txt"));
-  if (!file.open(QIODevice::WriteOnly) || file.write(project.licenseText.toUtf8()) < 0 ||
-      !file.commit())
-    throw BuildError(QStringLiteral("Could not write LICENSE.txt: ") + file.errorString());
+  if (const std::optional<QString> failed = StageFiles::writeNewFile(
+          stage + QStringLiteral("/LICENSE.txt"), project.licenseText.toUtf8()))
+    throw BuildError(QStringLiteral("Could not write LICENSE.txt: ") + *failed);
 }

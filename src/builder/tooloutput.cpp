@@ -6,15 +6,24 @@
 
 namespace {
 
-QString trimSpacesAndTabs(const QString &text) {
+bool isBlank(QChar c) {
+  return c == u' ' || c == u'\t';
+}
+
+QString withoutLeadingBlanks(const QString &text) {
   qsizetype begin = 0;
-  qsizetype end = text.size();
-  auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-  while (begin < end && blank(text[begin]))
+  while (begin < text.size() && isBlank(text[begin]))
     ++begin;
-  while (end > begin && blank(text[end - 1]))
+  return text.mid(begin);
+}
+
+QString trimSpacesAndTabs(const QString &text) {
+  QString trimmed = withoutLeadingBlanks(text);
+  qsizetype end = trimmed.size();
+  while (end > 0 && isBlank(trimmed[end - 1]))
     --end;
-  return text.mid(begin, end - begin);
+  trimmed.truncate(end);
+  return trimmed;
 }
 
 QStringList tabPieces(const QString &line) {
@@ -58,8 +67,11 @@ std::optional<Mount> ToolOutput::parseAttach(const QString &output, const QStrin
         const QString piece = trimSpacesAndTabs(pieces[i]);
         if (i == 0 && piece.startsWith(QLatin1String("/dev/")))
           device = piece;
-        if (piece.startsWith(volumesFolder))
-          mountPoint = piece;
+        // The mount point runs to the end of its field: a volume name may end in a space,
+        // and the trimmed text would name another volume.
+        const QString field = withoutLeadingBlanks(pieces[i]);
+        if (field.startsWith(volumesFolder))
+          mountPoint = field;
       }
     } else if (device.isEmpty() && line.startsWith(QLatin1String("/dev/"))) {
       device = trimSpacesAndTabs(tabPieces(line).value(0));

@@ -14,7 +14,8 @@ struct Mount {
 namespace ToolOutput {
 
 // The device and mount point in the output of "hdiutil attach": mount lines are those that
-// contain volumesFolder; none when either is missing.
+// contain volumesFolder, and the mount point is the whole tab-separated field that begins with
+// it; none when either is missing.
 std::optional<Mount> parseAttach(const QString &output, const QString &volumesFolder);
 
 // Kilobytes in the output of "du -sk"; 0 when it cannot be read.

@@ -18,9 +18,13 @@ LanguageManager &LanguageManager::shared() {
   return *instance;
 }
 
-LanguageManager::LanguageManager()
-    : mCode(QSettings().value(storageKey, QStringLiteral("en")).toString()),
-      mPacks(EmbeddedLanguagePacks::packs()) {}
+LanguageManager::LanguageManager() : mPacks(EmbeddedLanguagePacks::packs()) {
+  reloadStoredCode();
+}
+
+void LanguageManager::reloadStoredCode() {
+  mCode = QSettings().value(storageKey, QStringLiteral("en")).toString();
+}
 
 void LanguageManager::setCode(const QString &code) {
   mCode = code;

@@ -21,6 +21,9 @@ public:
   static LanguageManager &shared();
 
   QString code() const { return mCode; }
+  // Takes the stored code again, as on creation ("en" when none is stored); for tests that
+  // start from a given account.
+  void reloadStoredCode();
   // Every assignment, also of the current value, stores the preference and notifies.
   void setCode(const QString &code);
 

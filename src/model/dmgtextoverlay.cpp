@@ -2,23 +2,12 @@
 
 #include "sametext.h"
 
-#include <QFontDatabase>
-#include <QFontInfo>
+#include "render/fontfaces.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// The font named `name` at `pointSize`, or the system font at that size when none is installed.
-QFont lookUpFont(const QString &name, double pointSize) {
-  QFont font = QFontDatabase::hasFamily(name)
-                   ? QFont(name)
-                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  if (pointSize > 0 && std::isfinite(pointSize))
-    font.setPointSizeF(pointSize);
-  return font;
-}
 
 // A size in whole points, halves away from zero; sizes beyond a 64-bit integer in plain notation.
 QString wholePoints(double size) {
@@ -38,13 +27,12 @@ void DMGTextOverlay::setBounds(const QRectF &rect) {
 }
 
 QString DMGTextOverlay::fontDisplayName() const {
-  const QFontInfo info(lookUpFont(fontName, fontSize));
-  const QString family = info.family().isEmpty() ? fontName : info.family();
-  return family + QStringLiteral(" - ") + wholePoints(fontSize) + QStringLiteral(" pt");
+  return FontFaces::displayName(fontName) + QStringLiteral(" - ") + wholePoints(fontSize) +
+         QStringLiteral(" pt");
 }
 
 QFont DMGTextOverlay::makeFont() const {
-  return lookUpFont(fontName, std::max(fontSize, 8.0));
+  return FontFaces::font(fontName, std::max(fontSize, 8.0));
 }
 
 bool operator==(const DMGTextOverlay &lhs, const DMGTextOverlay &rhs) {

@@ -17,7 +17,7 @@ struct DMGTextOverlay {
   QString identifier = QStringLiteral("textObject");
   // May span several lines.
   QString text = QStringLiteral("Drag & Drop");
-  // Font name as the font lookup takes it.
+  // Names the face: a PostScript name, or a family name for its regular face (FontFaces).
   QString fontName = QStringLiteral("HelveticaNeue");
   double fontSize = 12;
   CodableColor color{0, 0, 0, 1};
@@ -43,9 +43,9 @@ struct DMGTextOverlay {
   // DMGProjectDefaults::makeDefaultInstallText().
   static DMGTextOverlay makeDefault(const QSizeF &contentSize, qint64 index = 1);
 
-  // Names the font for the user: its family and the size in whole points, "Family - 12 pt".
+  // Names the face drawn and the size in whole points: "DejaVu Sans Bold - 12 pt".
   QString fontDisplayName() const;
-  // The font to draw with, at least 8 points; the system font when `fontName` names none.
+  // The face `fontName` stands for at `fontSize`, at least 8 points.
   QFont makeFont() const;
 
   friend bool operator==(const DMGTextOverlay &lhs, const DMGTextOverlay &rhs);

@@ -18,7 +18,7 @@ public:
 
   QJsonObject project(const DMGProject &p) {
     QJsonObject o;
-    o["volumeName"] = p.volumeName;
+    o["volumeName"] = text(p.volumeName);
     o["format"] = rawValue(p.format);
     o["filesystem"] = rawValue(p.filesystem);
     o["windowWidth"] = number(p.windowWidth, "windowWidth");
@@ -36,17 +36,17 @@ public:
     o["gradientStart"] = color(p.gradientStart, "gradientStart");
     o["gradientEnd"] = color(p.gradientEnd, "gradientEnd");
     o["gradientAngle"] = number(p.gradientAngle, "gradientAngle");
-    o["backgroundImagePath"] = p.backgroundImagePath;
+    o["backgroundImagePath"] = text(p.backgroundImagePath);
     o["backgroundImageFit"] = rawValue(p.backgroundImageFit);
     o["backgroundImageScale"] = number(p.backgroundImageScale, "backgroundImageScale");
     o["backgroundImageOffsetX"] = number(p.backgroundImageOffsetX, "backgroundImageOffsetX");
     o["backgroundImageOffsetY"] = number(p.backgroundImageOffsetY, "backgroundImageOffsetY");
-    o["volumeIconPath"] = p.volumeIconPath;
+    o["volumeIconPath"] = text(p.volumeIconPath);
     o["items"] = list(p.items, "items", &Writer::item);
     o["overlayImages"] = list(p.overlayImages, "overlayImages", &Writer::overlayImage);
     o["textOverlays"] = list(p.textOverlays, "textOverlays", &Writer::textOverlay);
     o["licenseEnabled"] = p.licenseEnabled;
-    o["licenseText"] = p.licenseText;
+    o["licenseText"] = text(p.licenseText);
     o["imageSizeAutomatic"] = p.imageSizeAutomatic;
     o["manualSizeMB"] = p.manualSizeMB;
     o["encryption"] = rawValue(p.encryption);
@@ -54,14 +54,27 @@ public:
     o["encryptionPassword"] = QString();
     o["internetEnabled"] = p.internetEnabled;
     o["signingMode"] = rawValue(p.signingMode);
-    o["codeSignIdentity"] = p.codeSignIdentity;
-    o["notaryProfile"] = p.notaryProfile;
+    o["codeSignIdentity"] = text(p.codeSignIdentity);
+    o["notaryProfile"] = text(p.notaryProfile);
     o["iconUsesTopLeftCoords"] = p.iconUsesTopLeftCoords;
     return o;
   }
 
 private:
   QString mPrefix;
+
+  // UTF-8 has no form for a lone UTF-16 surrogate, so it is written as U+FFFD; the reader
+  // would refuse the whole file otherwise.
+  static QString text(const QString &value) {
+    QString written = value;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+      if (written[i].isHighSurrogate() && i + 1 < written.size() && written[i + 1].isLowSurrogate())
+        ++i;
+      else if (written[i].isSurrogate())
+        written[i] = QChar::ReplacementCharacter;
+    }
+    return written;
+  }
 
   QJsonValue number(double value, const char *name) {
     if (!std::isfinite(value) && !nonFinitePath)
@@ -93,15 +106,18 @@ private:
   }
 
   QJsonObject item(const DMGItem &i) {
-    return {
-        {"id", uuidText(i.id)},  {"sourcePath", i.sourcePath}, {"displayName", i.displayName},
-        {"x", number(i.x, "x")}, {"y", number(i.y, "y")},      {"symlinkTarget", i.symlinkTarget},
-        {"hidden", i.hidden}};
+    return {{"id", uuidText(i.id)},
+            {"sourcePath", text(i.sourcePath)},
+            {"displayName", text(i.displayName)},
+            {"x", number(i.x, "x")},
+            {"y", number(i.y, "y")},
+            {"symlinkTarget", text(i.symlinkTarget)},
+            {"hidden", i.hidden}};
   }
 
   QJsonObject overlayImage(const DMGOverlayImage &i) {
     QJsonObject o{{"id", uuidText(i.id)},
-                  {"sourcePath", i.sourcePath},
+                  {"sourcePath", text(i.sourcePath)},
                   {"x", number(i.x, "x")},
                   {"y", number(i.y, "y")},
                   {"width", number(i.width, "width")},
@@ -109,15 +125,15 @@ private:
                   {"originalWidth", number(i.originalWidth, "originalWidth")},
                   {"originalHeight", number(i.originalHeight, "originalHeight")}};
     if (i.builtInArrowID)
-      o["builtInArrowID"] = *i.builtInArrowID;
+      o["builtInArrowID"] = text(*i.builtInArrowID);
     return o;
   }
 
   QJsonObject textOverlay(const DMGTextOverlay &t) {
     return {{"id", uuidText(t.id)},
-            {"identifier", t.identifier},
-            {"text", t.text},
-            {"fontName", t.fontName},
+            {"identifier", text(t.identifier)},
+            {"text", text(t.text)},
+            {"fontName", text(t.fontName)},
             {"fontSize", number(t.fontSize, "fontSize")},
             {"color", color(t.color, "color")},
             {"horizontalAlignment", rawValue(t.horizontalAlignment)},
@@ -134,6 +150,18 @@ private:
             {"height", number(t.height, "height")}};
   }
 };
+
+// Writes on after a short write, so that a full disk ends in a failing write that names it.
+bool writeAll(QSaveFile &file, const QByteArray &bytes) {
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+    if (written <= 0)
+      return false;
+    done += written;
+  }
+  return true;
+}
 
 } // namespace
 
@@ -155,7 +183,8 @@ bool ProjectFile::write(const DMGProject &project, const QString &path, ProjectF
   if (!bytes)
     return false;
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(file, *bytes) ||
+      !file.commit()) {
     if (error)
       *error = {ProjectFileError::Kind::fileAccess, QString(), file.errorString()};
     return false;

@@ -1,14 +1,12 @@
 #include "textoverlaydrawing.h"
 
+#include "fontfaces.h"
 #include "picturefile.h"
 #include "renderlimits.h"
 #include "textshadow.h"
 
 #include "model/options.h"
 
-#include <QFontDatabase>
-#include <QHash>
-#include <QMutex>
 #include <QPaintDevice>
 #include <QTextLayout>
 
@@ -28,28 +26,10 @@ QColor unitColor(const CodableColor &c, double alpha) {
   return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b), unit(alpha));
 }
 
-// Whether a font family of that name is installed; asking the font database is slow, and the
-// installed fonts do not change while a picture is drawn.
-bool hasFamily(const QString &name) {
-  static QMutex mutex;
-  static QHash<QString, bool> known;
-  {
-    QMutexLocker lock(&mutex);
-    if (const auto it = known.constFind(name); it != known.constEnd())
-      return *it;
-  }
-  const bool installed = QFontDatabase::hasFamily(name);
-  QMutexLocker lock(&mutex);
-  known.insert(name, installed);
-  return installed;
-}
-
-// The font named name, else the system font, at pixelSize painter points on device.
+// The face the stored name stands for, at pixelSize painter points on device.
 QFont renderFont(const QString &name, double pixelSize, const QPaintDevice *device) {
-  QFont font =
-      hasFamily(name) ? QFont(name) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   const int dpi = device ? device->logicalDpiY() : 72;
-  font.setPointSizeF(pixelSize * 72.0 / (dpi > 0 ? dpi : 72));
+  QFont font = FontFaces::font(name, pixelSize * 72.0 / (dpi > 0 ? dpi : 72));
   // The same layout at every resolution: a 2x picture is the 1x picture scaled.
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;

@@ -3,6 +3,7 @@
 #include "l10n/l10n.h"
 #include "model/dmgprojectdefaults.h"
 #include "model/overlaysnap.h"
+#include "render/fontfaces.h"
 #include "render/overlayimagecache.h"
 #include "state/elementlookup.h"
 #include "state/fileurl.h"
@@ -49,7 +50,8 @@ void AppState::presentFontPanel(const QUuid &id) {
     const auto index = ElementLookup::indexOf(self->mProject.textOverlays, id);
     if (index < 0)
       return;
-    self->editProject([&](DMGProject &p) { p.textOverlays[index].fontName = font.family(); });
+    const QString name = FontFaces::storedName(font);
+    self->editProject([&](DMGProject &p) { p.textOverlays[index].fontName = name; });
     self->editProject([&](DMGProject &p) { p.textOverlays[index].fontSize = font.pointSizeF(); });
     self->markDirty();
     self->notifyChanged();

@@ -1,6 +1,7 @@
 #include "blockingbuild.h"
 #include "state/fakeplatformui.h"
 
+#include "app/appmenubar.h"
 #include "app/buildsheet.h"
 #include "app/contentview.h"
 #include "app/toolbarbar.h"
@@ -11,9 +12,14 @@
 #include "l10n/languagemanager.h"
 #include "theme/thememanager.h"
 
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +91,8 @@ TEST_F(ContentViewTest, TheBuildActionShowsTheSheetBeforeThePanel) {
   ASSERT_TRUE(view.buildSheet());
   EXPECT_TRUE(view.buildSheet()->isVisible());
   EXPECT_EQ(view.buildSheet()->currentStatus(), BuildSheet::Status::idle);
-  EXPECT_EQ(view.buildSheet()->windowModality(), Qt::WindowModal);
+  // Not modal, so the menus stay live; the content is shielded instead.
+  EXPECT_EQ(view.buildSheet()->windowModality(), Qt::NonModal);
 
   // Confirmed with the sheet already up.
   ui.fileAnswers.push_back(dir.filePath("out.dmg"));
@@ -141,4 +148,98 @@ TEST(ContentViewShow, MigratesLegacyCoordinatesWithoutMarkingDirty) {
   EXPECT_FALSE(state.project().iconUsesTopLeftCoords);
   EXPECT_GT(state.project().items.at(0).x, x);
   EXPECT_FALSE(state.isDirty());
+}
+
+namespace {
+
+// The content in a main window with its menu bar, a build sheet over it and a build running;
+// the save panel hands the focus back to the main window, as a real one does.
+struct UnderTheBuildSheet : ::testing::Test {
+  QTemporaryDir dir;
+  struct : FakePlatformUi {
+    QWidget *window = nullptr;
+    std::optional<QString> chooseFileToSave(const FilePanelOptions &options) override {
+      window->activateWindow();
+      return FakePlatformUi::chooseFileToSave(options);
+    }
+  } ui;
+  BlockingBuild build;
+  AppState state{ui, build.runner({"working"})};
+  BlockingBuild::Guard release{build};
+  QMainWindow window;
+  AppMenuBar menus{*window.menuBar(), state, LanguageManager::shared()};
+  ContentView *view = new ContentView(state, ThemeManager::shared(), LanguageManager::shared());
+
+  UnderTheBuildSheet() {
+    QSettings().setValue(WindowPrefs::openMaximizedKey, false);
+    ui.window = &window;
+    window.setCentralWidget(view);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    ui.fileAnswers.push_back(dir.filePath("out.dmg"));
+    view->build();
+    EXPECT_TRUE(state.isBuilding());
+  }
+  ~UnderTheBuildSheet() override { QSettings().remove(WindowPrefs::openMaximizedKey); }
+
+  QPoint inWindow(QWidget *widget, QPoint at) const { return widget->mapTo(&window, at); }
+};
+
+} // namespace
+
+TEST_F(UnderTheBuildSheet, MenusAndShortcutsStayLive) {
+  BuildSheet *sheet = view->buildSheet();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+
+  QTest::keyClick(sheet, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(ui.openPanels.size(), 1u);
+
+  QMenuBar *bar = window.menuBar();
+  QAction *file = bar->actions().at(1);
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                    inWindow(bar, bar->actionGeometry(file).center()));
+  ASSERT_TRUE(file->menu());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return file->menu()->isVisible(); }));
+  file->menu()->hide();
+  EXPECT_TRUE(state.isBuilding());
+}
+
+TEST_F(UnderTheBuildSheet, TheContentTakesNoInputAndAPressRaisesTheSheet) {
+  BuildSheet *sheet = view->buildSheet();
+  ASSERT_TRUE(sheet);
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  // A press on the Add Files tool opens no panel and brings the sheet back.
+  QWidget *tools = view->toolbar();
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, inWindow(tools, {50, 40}));
+  EXPECT_TRUE(ui.openPanels.empty());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyClick(&window, Qt::Key_Delete);
+  QTest::keyClick(&window, Qt::Key_Tab);
+  EXPECT_FALSE(state.project().items.empty());
+}
+
+TEST_F(UnderTheBuildSheet, ReturnClosesTheFinishedSheet) {
+  BuildSheet *sheet = view->buildSheet();
+  ASSERT_TRUE(sheet);
+  // The sheet has the focus back from the save panel.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(view->showBuildSheet()); // not while building
+  build.succeed();
+  ASSERT_TRUE(waitFor([&] { return !state.isBuilding(); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(view->showBuildSheet());
+}
+
+TEST_F(UnderTheBuildSheet, QuitEndsTheApplication) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view->buildSheet()));
+  QTimer::singleShot(0,
+                     [&] { QTest::keyClick(view->buildSheet(), Qt::Key_Q, Qt::ControlModifier); });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QApplication::exec(), 0);
 }

@@ -1,8 +1,10 @@
 #include "state/fakeplatformui.h"
 
 #include "app/addfilespanel.h"
+#include "app/contentview.h"
 #include "app/toolbarbar.h"
 #include "app/toolbutton.h"
+#include "app/velmoraapp.h"
 #include "l10n/languagemanager.h"
 #include "theme/thememanager.h"
 
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -62,6 +65,50 @@ TEST_F(ToolbarTest, LabelsAndWidth) {
   EXPECT_EQ(tool(ToolbarBar::remove)->toolTip(), "Remove");
   EXPECT_EQ(tool(ToolbarBar::remove)->tint(), QColor::fromRgbF(0.86f, 0.22f, 0.20f));
   EXPECT_EQ(tool(ToolbarBar::addFiles)->tint(), ThemeManager::shared().accent());
+}
+
+TEST_F(ToolbarTest, ATooShortToolShrinksItsTitleThenItsPadding) {
+  ToolButton *t = tool(ToolbarBar::addFiles);
+  const QSize full = t->sizeHint();
+  const QSize least = t->minimumSizeHint();
+  ASSERT_LT(least.height(), full.height());
+  const struct {
+    int height;
+    qreal title;
+    int padding;
+  } cases[] = {
+      {full.height() + 20, 11, 10}, // taller than needed: as designed
+      {full.height(), 11, 10},
+      {least.height(), 9, 3}, // 0.8 of the title size, and the least padding
+      {least.height() - 10, 9, 3},
+  };
+  for (const auto &c : cases) {
+    const ToolButton::Fit fit = t->fit({84, c.height});
+    EXPECT_EQ(fit.titleSize, c.title) << c.height;
+    EXPECT_EQ(fit.padding, c.padding) << c.height;
+  }
+  // A little short: a smaller title first, the padding kept.
+  const ToolButton::Fit between = t->fit({84, full.height() - 2});
+  EXPECT_LT(between.titleSize, 11);
+  EXPECT_GE(between.titleSize, 9);
+  EXPECT_EQ(between.padding, 10);
+}
+
+TEST(ToolColumn, EveryToolFitsAtTheSmallestWindow) {
+  FakePlatformUi ui;
+  VelmoraApp app(&ui);
+  QMainWindow &window = *app.mainWindow();
+  window.show();
+  QCoreApplication::processEvents(); // the launch sizing
+  window.resize(window.minimumSize());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window.size(), QSize(1040, 640));
+  ToolbarBar *column = app.contentView()->toolbar();
+  for (int i = ToolbarBar::addFiles; i <= ToolbarBar::remove; ++i) {
+    ToolButton *t = column->tool(ToolbarBar::Tool(i));
+    EXPECT_GE(t->height(), t->minimumSizeHint().height()) << t->text().toStdString();
+    EXPECT_LE(t->geometry().bottom(), column->height()) << t->text().toStdString();
+  }
 }
 
 TEST_F(ToolbarTest, RemoveIsEnabledExactlyWhenThereIsSomethingToRemove) {

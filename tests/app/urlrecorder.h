@@ -32,12 +32,12 @@ private:
   static constexpr const char *schemes[] = {"https", "http", "file", "javascript", "ftp"};
 };
 
-// Runs the event loop, deferred deletions included, until done() holds or two seconds have
-// passed.
-inline bool processUntil(const std::function<bool()> &done) {
+// Runs the event loop, deferred deletions included, until done() holds or the limit (two
+// seconds unless given) has passed.
+inline bool processUntil(const std::function<bool()> &done, qint64 limitMs = 2000) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 2000) {
+  while (!done() && timer.elapsed() < limitMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

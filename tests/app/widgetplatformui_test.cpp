@@ -1,8 +1,10 @@
 #include "app/widgetplatformui.h"
+#include "state/appstate.h"
 #include "state/fontpanelcoordinator.h"
 
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QListView>
 
 #include <gtest/gtest.h>
 
@@ -10,13 +12,22 @@
 
 namespace {
 
-// An installed family that has a bold face.
-QString familyWithBold() {
-  for (const auto &family : QFontDatabase::families()) {
-    if (QFontDatabase::styles(family).contains("Bold"))
-      return family;
-  }
-  return QString();
+// The dialog's list of that column (0 family, 1 style, 2 size).
+QListView *column(QFontDialog *dialog, int index) {
+  const auto lists = dialog->findChildren<QListView *>();
+  return index < lists.size() ? lists[index] : nullptr;
+}
+
+// Picks the row showing text in the list, as a click would.
+bool pick(QListView *list, const QString &text) {
+  if (!list)
+    return false;
+  const auto rows =
+      list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+  if (rows.isEmpty())
+    return false;
+  list->setCurrentIndex(rows.first());
+  return true;
 }
 
 } // namespace
@@ -24,8 +35,7 @@ QString familyWithBold() {
 TEST(WidgetPlatformUi, FontPanelReportsOnlyTheUsersChanges) {
   WidgetPlatformUi ui;
   std::vector<QFont> changes;
-  const QString family = familyWithBold();
-  ASSERT_FALSE(family.isEmpty());
+  const QString family = "DejaVu Sans";
   QFont preset(family);
   preset.setPointSizeF(24);
   FontPanelCoordinator::shared().present(ui, preset,
@@ -61,4 +71,40 @@ TEST(WidgetPlatformUi, FontPanelReportsOnlyTheUsersChanges) {
   EXPECT_EQ(changes.size(), 2u);
   EXPECT_EQ(later.size(), 1u);
   FontPanelCoordinator::shared().present(ui, preset, {});
+}
+
+TEST(WidgetPlatformUi, FontPanelPreviewWritesTheFaceIntoTheOverlay) {
+  WidgetPlatformUi ui;
+  AppState state(ui);
+  const QUuid id = state.project().textOverlays.front().id;
+  const auto overlay = [&] { return state.project().textOverlays.front(); };
+  state.presentFontPanel(id);
+  QFontDialog *dialog = ui.fontDialog();
+  ASSERT_TRUE(dialog);
+  // The starter font is not installed: the panel opens on the face drawn in its place.
+  EXPECT_EQ(dialog->currentFont().family(), "DejaVu Sans");
+  EXPECT_EQ(dialog->currentFont().styleName(), "Book");
+  EXPECT_FALSE(state.isDirty());
+
+  const struct {
+    int column;
+    const char *row;
+    const char *stored;
+    const char *shown;
+  } steps[] = {
+      {1, "Bold", "DejaVuSans-Bold", "DejaVu Sans Bold - 12 pt"},
+      {2, "36", "DejaVuSans-Bold", "DejaVu Sans Bold - 36 pt"},
+      {1, "Oblique", "DejaVuSans-Oblique", "DejaVu Sans Oblique - 36 pt"},
+      {0, "DejaVu Sans Mono", "DejaVuSansMono-Oblique", "DejaVu Sans Mono Oblique - 36 pt"},
+      {1, "Book", "DejaVuSansMono", "DejaVu Sans Mono - 36 pt"},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.row);
+    ASSERT_TRUE(pick(column(dialog, step.column), step.row));
+    EXPECT_EQ(overlay().fontName, step.stored);
+    EXPECT_EQ(overlay().fontDisplayName(), step.shown);
+    EXPECT_TRUE(state.isDirty());
+  }
+  EXPECT_EQ(overlay().fontSize, 36);
+  FontPanelCoordinator::shared().present(ui, QFont(), {});
 }

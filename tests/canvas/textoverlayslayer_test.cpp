@@ -2,6 +2,7 @@
 
 #include "canvas/overlayslayer.h"
 #include "canvas/textoverlayslayer.h"
+#include "support/textink.h"
 
 #include <QPainter>
 
@@ -126,6 +127,31 @@ TEST_F(TextOverlaysLayerTest, VerticalAlignmentPlacesTheLinesInTheBox) {
   // A text taller than its box starts at the top edge in every alignment.
   EXPECT_EQ(inkFor(TextVerticalAlignment::bottom, 4).top(),
             inkFor(TextVerticalAlignment::top, 4).top());
+}
+
+TEST_F(TextOverlaysLayerTest, DrawsTheFaceTheFontNameStandsFor) {
+  const auto drawnIn = [&](const char *fontName) {
+    style([&](DMGTextOverlay &t) {
+      t.text = "l l l l";
+      t.fontName = fontName;
+      t.fontSize = 40;
+      t.setBounds({20, 20, 300, 100});
+      t.color = {0, 0, 0, 1};
+    });
+    return drawn();
+  };
+  const QImage regular = drawnIn("DejaVuSans");
+  const double ink = TextInk::amount(regular);
+  ASSERT_GT(ink, 200);
+  EXPECT_EQ(drawnIn("DejaVu Sans"), regular);   // a bare family name: its regular face
+  EXPECT_EQ(drawnIn("HelveticaNeue"), regular); // not installed: the face matched here
+  const QImage bold = drawnIn("DejaVuSans-Bold");
+  EXPECT_GT(TextInk::amount(bold), 1.3 * ink);
+  EXPECT_NEAR(TextInk::slant(bold), 0, 0.03);
+  const QImage oblique = drawnIn("DejaVuSans-Oblique");
+  EXPECT_NEAR(TextInk::amount(oblique), ink, 0.2 * ink);
+  EXPECT_GT(TextInk::slant(oblique), 0.12);
+  EXPECT_NEAR(TextInk::slant(regular), 0, 0.03);
 }
 
 TEST_F(TextOverlaysLayerTest, ShadowFallsAnticlockwiseFromTheRight) {

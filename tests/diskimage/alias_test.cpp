@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace diskimage::alias;
 
 TEST(Alias, BackgroundAliasHasTheFixedLayoutAndRoundTrips) {
@@ -41,4 +43,79 @@ TEST(Alias, BackgroundAliasHasTheFixedLayoutAndRoundTrips) {
   EXPECT_EQ(u16(152), 11);
   // Ends with tag -1 of length 0.
   EXPECT_EQ(u32(record.size() - 4), 0xFFFF0000u);
+}
+
+namespace {
+
+// The tagged fields after the fixed part: tag → value.
+std::map<int, diskimage::binary::Bytes> tags(const diskimage::binary::Bytes &record) {
+  std::map<int, diskimage::binary::Bytes> out;
+  for (std::size_t at = 150; at + 4 <= record.size();) {
+    const int id = record[at] << 8 | record[at + 1];
+    const std::size_t length = std::size_t(record[at + 2] << 8 | record[at + 3]);
+    if (id == 0xFFFF)
+      break;
+    out[id] = diskimage::binary::Bytes(record.begin() + long(at + 4),
+                                       record.begin() + long(at + 4 + length));
+    at += 4 + length + length % 2;
+  }
+  return out;
+}
+
+std::string pascalField(const diskimage::binary::Bytes &record, std::size_t at) {
+  return std::string(record.begin() + long(at + 1), record.begin() + long(at + 1 + record[at]));
+}
+
+} // namespace
+
+TEST(Alias, MacRomanNamesAreMadeFromTheComposedName) {
+  struct Case {
+    const char *name;   // as the volume stores it
+    const char *pascal; // the Mac Roman field
+  };
+  const std::vector<Case> cases = {
+      {"De\u0301mo", "D\x8Emo"},                  // decomposed, as HFS+ keeps it
+      {"D\u00E9mo", "D\x8Emo"},                   // composed already
+      {"A\u030A\u00FC n\u0303", "\x81\x9F \x96"}, // Å ü ñ
+      {"\u65E5\u672C", "??"},                     // no Mac Roman form
+  };
+  for (const Case &c : cases) {
+    Target t;
+    t.volumeName = c.name;
+    t.mountPoint = std::string("/Volumes/") + c.name;
+    t.fileName = c.name;
+    t.parentName = c.name;
+    t.volumePath = std::string("/") + c.name;
+    const diskimage::binary::Bytes record = write(t);
+    EXPECT_EQ(pascalField(record, 10), c.pascal) << c.name;
+    EXPECT_EQ(pascalField(record, 50), c.pascal) << c.name;
+    const auto fields = tags(record);
+    const diskimage::binary::Bytes &parent = fields.at(0);
+    EXPECT_EQ(std::string(parent.begin(), parent.end()), c.pascal) << c.name;
+    const diskimage::binary::Bytes &carbon = fields.at(2);
+    EXPECT_EQ(std::string(carbon.begin(), carbon.end()), std::string(c.pascal) + ":" + c.pascal)
+        << c.name;
+  }
+}
+
+TEST(Alias, BothDatesAreAlsoStoredInHighResolution) {
+  Target t;
+  t.volumeName = "V";
+  t.volumeCreated = 3'800'000'000u;
+  t.fileCreated = 3'800'000'123u;
+  t.mountPoint = "/Volumes/V";
+  t.fileName = "b.tiff";
+  t.volumePath = "/b.tiff";
+  const auto fields = tags(write(t));
+  const auto u64 = [](const diskimage::binary::Bytes &v) {
+    std::uint64_t n = 0;
+    for (std::uint8_t b : v)
+      n = n << 8 | b;
+    return n;
+  };
+  ASSERT_EQ(fields.at(16).size(), 8u);
+  ASSERT_EQ(fields.at(17).size(), 8u);
+  // Seconds since 1904 in 16.16 fixed point.
+  EXPECT_EQ(u64(fields.at(16)), std::uint64_t(t.volumeCreated) * 65536);
+  EXPECT_EQ(u64(fields.at(17)), std::uint64_t(t.fileCreated) * 65536);
 }

@@ -124,3 +124,41 @@ TEST(DsStore, FolderRecordsNameEntriesAsTheHfsPlusCatalogDoes) {
   EXPECT_EQ(names, (std::vector<std::u16string>{u"./bwsp", u"./icvp", u"./vSrn",
                                                 u"Applications/Iloc", u"Cafe\u0301.app/Iloc"}));
 }
+
+TEST(DsStore, AFolderViewReadsBackFromItsRecords) {
+  FolderView set;
+  set.frame = WindowFrame{200, -20, 600, 360};
+  set.showToolbar = false;
+  set.showStatusBar = false;
+  set.sidebarWidth = 180;
+  set.iconView = true;
+  set.iconSize = 96;
+  set.textSize = 13;
+  set.labelOnBottom = false;
+  set.showIconPreview = false;
+  set.showItemInfo = true;
+  set.arrangeBy = "name";
+  set.backgroundAlias = Bytes{1, 2, 3};
+  set.positions = {{"App", 1, 2}};
+  FolderView expected = set;
+  expected.positions.clear(); // the Iloc records keep them
+  const struct {
+    const char *what;
+    std::vector<Record> records;
+    FolderView view;
+  } cases[] = {
+      {"every field", read(write(folderRecords(set))), expected},
+      {"no records", {}, FolderView{}},
+      {"records that are no property lists",
+       {Record::blob(u".", "bwsp", {1, 2, 3}), Record::blob(u".", "icvp", {})},
+       FolderView{}},
+      {"another entry's records",
+       {Record::blob(u"App", "bwsp", folderRecords(set)[0].bytes)},
+       FolderView{}},
+  };
+  for (const auto &c : cases) {
+    const FolderView view = folderView(c.records);
+    EXPECT_EQ(folderRecords(view), folderRecords(c.view)) << c.what;
+    EXPECT_TRUE(view.positions.empty()) << c.what;
+  }
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <unistd.h>
 
@@ -196,4 +197,28 @@ TEST_F(HfsPlusTest, RecordedIdsFlagsAndDatesAreKept) {
   EXPECT_EQ(child(tree, "keep.txt")->finderFlags, hfsplus::kIsInvisible);
   EXPECT_EQ(child(tree, "keep.txt")->createDate, 3'000'000'000u);
   EXPECT_EQ(child(tree, "new.txt")->cnid, 41u);
+}
+
+TEST_F(HfsPlusTest, EveryEntryButTheRootCarriesTheDateItWasAdded) {
+  makeStandardTree(dir / "src");
+  // 2024-03-05 06:07:08 UTC as the modification time, which becomes the creation date.
+  const auto when = std::chrono::file_clock::from_sys(
+      std::chrono::sys_seconds{std::chrono::seconds{1'709'618'828}});
+  for (const char *path : {"a.txt", "sub", "sub/deeper/big.bin"})
+    fs::last_write_time(dir / "src" / path, when);
+  const fs::path image = dir / "t.dmg";
+  buildImage(dir / "src", image, 16u << 20);
+
+  // fshfsinfo refuses to show an entry without a date added.
+  for (const char *path : {"/a.txt", "/sub", "/sub/deeper/big.bin"}) {
+    const Output info = run("fshfsinfo -F " + quoted(path) + " " + quoted(image));
+    EXPECT_EQ(info.status, 0) << path << "\n" << info.text;
+    EXPECT_NE(info.text.find("Creation time\t\t: Mar 05, 2024 06:07:08"), std::string::npos)
+        << info.text;
+    EXPECT_NE(info.text.find("Added time\t\t: Mar 05, 2024 06:07:08"), std::string::npos)
+        << info.text;
+  }
+  const Output link = run("fshfsinfo -F /Applications " + quoted(image));
+  EXPECT_EQ(link.status, 0) << link.text;
+  EXPECT_NE(link.text.find("Added time"), std::string::npos) << link.text;
 }

@@ -1,3 +1,4 @@
+#include "diskfixture.h"
 #include "diskimage/io/bytesink.h"
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/lzfse.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -55,6 +59,84 @@ Bytes repeats(size_t n, size_t period, uint32_t seed) {
   return out;
 }
 
+// Machine code: the start of this test program.
+Bytes machineCode(size_t n) {
+  std::ifstream in("/proc/self/exe", std::ios::binary);
+  Bytes out((std::istreambuf_iterator<char>(in)), {});
+  out.resize(std::min(out.size(), n));
+  return out;
+}
+
+uint32_t get32(const Bytes &b, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+uint64_t get64(const Bytes &b, size_t at) {
+  uint64_t v;
+  std::memcpy(&v, b.data() + at, 8);
+  return v;
+}
+
+// The block magics of a stream, read from the block headers alone; the raw sizes they
+// announce add up to `raw`.
+std::string blockKinds(const Bytes &stream, size_t &raw) {
+  std::string kinds;
+  raw = 0;
+  size_t at = 0;
+  for (;;) {
+    const std::string magic(stream.begin() + at, stream.begin() + at + 4);
+    kinds += magic[3];
+    if (magic == "bvx$")
+      break;
+    raw += get32(stream, at + 4);
+    if (magic == "bvxn") {
+      at += 12 + get32(stream, at + 8);
+    } else if (magic == "bvx2") {
+      const uint64_t w0 = get64(stream, at + 8), w1 = get64(stream, at + 16);
+      at += uint32_t(get64(stream, at + 24)) + (w0 >> 20 & 0xFFFFF) + (w1 >> 40 & 0xFFFFF);
+    } else {
+      ADD_FAILURE() << "unexpected block " << magic;
+      return kinds;
+    }
+  }
+  EXPECT_EQ(at + 4, stream.size());
+  return kinds;
+}
+
+// A 'bvx1' block written by hand, then 'bvx$': the literals "abcd" (each table holds one
+// symbol, but for the four literals: 2 bits each), then L = 4, M = 16 + `extra` (3 extra
+// bits), D = 1. It expands to "abcd" and 16 + extra more "d"s. `patch` may damage the header.
+Bytes handMadeV1(uint32_t extra, const std::function<void(Bytes &)> &patch = {}) {
+  Bytes b(772, 0);
+  auto set32 = [&](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+  auto set16 = [&](size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); };
+  std::memcpy(b.data(), "bvx1", 4);
+  set32(4, 4 + 16 + extra); // raw bytes
+  set32(8, 10);             // payload: literals, then L, M, D
+  set32(12, 4);             // literals
+  set32(16, 1);             // matches
+  set32(20, 1);             // literal payload
+  set32(24, 9);             // L, M, D payload: 8 zero bytes, then 3 bits
+  set32(28, 0);             // literal stream: no unused bits
+  set32(40, uint32_t(-5));  // L, M, D stream: 5 unused bits in its last byte
+  set16(50 + 2 * 4, 64);    // L symbol 4
+  set16(50 + 2 * (20 + 16), 64); // M symbol 16
+  set16(50 + 2 * (40 + 1), 256); // D symbol 1
+  for (int k = 0; k < 4; ++k) {
+    set16(50 + 2 * (104 + 'a' + k), 256);
+    set16(32 + 2 * k, uint16_t(256 * k)); // literal stream k starts on its letter
+  }
+  if (patch)
+    patch(b);
+  b.push_back(0);
+  b.insert(b.end(), 8, 0);
+  b.push_back(uint8_t(extra));
+  b.insert(b.end(), {'b', 'v', 'x', '$'});
+  return b;
+}
+
 Bytes roundTrip(const Bytes &input) {
   const Bytes packed = lzfse::compress(input);
   Bytes output(input.size(), 0xEE);
@@ -98,49 +180,71 @@ Bytes withEos(Bytes ops) {
 
 } // namespace
 
+// Bytes drawn evenly from 64 values: few matches, but literals worth entropy coding.
+Bytes sixBitBytes(size_t n, uint32_t seed) {
+  Bytes out = randomBytes(n, seed);
+  for (auto &b : out)
+    b = uint8_t('0' + b % 64);
+  return out;
+}
+
 TEST(Lzfse, RoundTripsEveryKindOfInput) {
   struct Case {
-    const char *name;
+    std::string name;
     Bytes data;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"empty", {}},
-      {"one byte", {0x42}},
-      {"three bytes", {1, 2, 3}},
       {"run of one byte", Bytes(300000, 0xAB)},
       {"zeros, one chunk", Bytes(1 << 20, 0)},
       {"period 2", repeats(70000, 2, 1)},
       {"period 7", repeats(70000, 7, 2)},
       {"random", randomBytes(1 << 20, 3)},
       {"words", wordSoup(1 << 20, 4)},
+      {"machine code", machineCode(3 << 19)},
+      {"six-bit bytes", sixBitBytes(1 << 20, 10)},
       {"small distances", repeats(200000, 1000, 5)},
       {"medium distances", repeats(300000, 9000, 6)},
       {"large distances", repeats(600000, 40000, 7)},
-      {"beyond the window", repeats(600000, 70000, 8)},
-      {"several blocks", wordSoup(lzfse::kMaxBlockSize * 2 + 12345, 9)},
+      {"beyond the LZVN window", repeats(600000, 70000, 8)},
+      {"beyond every window", repeats(1 << 20, 300000, 16)},
+      {"several pieces", wordSoup(lzfse::kMaxBlockSize * 2 + 12345, 9)},
   };
+  for (size_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 100, 4095})
+    cases.push_back({"tiny, " + std::to_string(n) + " bytes", wordSoup(n, uint32_t(n))});
   for (const auto &c : cases)
     EXPECT_EQ(roundTrip(c.data), c.data) << c.name;
 }
 
-TEST(Lzfse, WritesOnlyLzvnBlocksAndIsDeterministic) {
-  const Bytes input = wordSoup(lzfse::kMaxBlockSize + 5000, 11);
-  const Bytes packed = lzfse::compress(input);
-  EXPECT_EQ(packed, lzfse::compress(input));
-  EXPECT_LT(packed.size(), input.size() / 3);
-
-  size_t at = 0, blocks = 0, raw = 0;
-  while (std::memcmp(packed.data() + at, "bvxn", 4) == 0) {
-    uint32_t n, payload;
-    std::memcpy(&n, packed.data() + at + 4, 4);
-    std::memcpy(&payload, packed.data() + at + 8, 4);
-    raw += n;
-    at += 12 + payload;
-    ++blocks;
+TEST(Lzfse, KeepsTheSmallerBlockKindAndIsDeterministic) {
+  struct Case {
+    const char *name;
+    Bytes data;
+    const char *kinds; // block magics' last letters; '2'... stands for one or more 'bvx2'
+  } cases[] = {
+      {"empty", {}, "$"},
+      {"tiny", wordSoup(100, 20), "n$"},
+      {"random", randomBytes(1 << 20, 21), "n$"},
+      {"words, one piece", wordSoup(lzfse::kMaxBlockSize, 22), "2...$"},
+      {"six-bit bytes", sixBitBytes(100000, 23), "2...$"},
+      {"machine code", machineCode(1 << 20), "2...$"},
+  };
+  for (const auto &c : cases) {
+    const Bytes packed = lzfse::compress(c.data);
+    EXPECT_EQ(packed, lzfse::compress(c.data)) << c.name;
+    size_t raw = 0;
+    const std::string kinds = blockKinds(packed, raw);
+    EXPECT_EQ(raw, c.data.size()) << c.name;
+    if (std::string(c.kinds) == "2...$")
+      EXPECT_EQ(kinds, std::string(kinds.size() - 1, '2') + "$") << c.name;
+    else
+      EXPECT_EQ(kinds, c.kinds) << c.name;
   }
-  EXPECT_EQ(blocks, 2u);
-  EXPECT_EQ(raw, input.size());
-  ASSERT_EQ(at + 4, packed.size());
-  EXPECT_EQ(std::memcmp(packed.data() + at, "bvx$", 4), 0);
+  // Entropy coding pays where LZVN's byte-aligned opcodes cannot.
+  const Bytes words = wordSoup(lzfse::kMaxBlockSize, 22);
+  EXPECT_LT(lzfse::compress(words).size(), words.size() / 4);
+  const Bytes sixBits = sixBitBytes(100000, 23);
+  EXPECT_LT(lzfse::compress(sixBits).size(), sixBits.size() * 8 / 10);
 }
 
 TEST(Lzfse, IncompressibleDataGrowsOnlySlightly) {
@@ -195,39 +299,145 @@ TEST(Lzfse, DecodesStoredBlocksMixedWithLzvn) {
   EXPECT_EQ(std::string(output.begin(), output.end()), "xyzxyzxy");
 }
 
+TEST(Lzfse, DecodesEntropyBlocksWrittenByHand) {
+  for (uint32_t extra : {0u, 5u, 7u}) {
+    Bytes output(4 + 16 + extra);
+    lzfse::decompress(handMadeV1(extra), output);
+    EXPECT_EQ(std::string(output.begin(), output.end()), "abcd" + std::string(16 + extra, 'd'));
+  }
+}
+
+// A 'bvx2' stream of our encoder with one of its header words changed.
+Bytes patchedV2(const Bytes &good, size_t word, const std::function<uint64_t(uint64_t)> &change) {
+  Bytes out = good;
+  const uint64_t v = change(get64(good, 8 + 8 * word));
+  std::memcpy(out.data() + 8 + 8 * word, &v, 8);
+  return out;
+}
+
 TEST(Lzfse, RejectsBrokenStreams) {
   const Bytes good = lzfse::compress(wordSoup(5000, 13));
+  const Bytes goodV2 = lzfse::compress(wordSoup(200000, 14));
+  ASSERT_EQ(std::string(goodV2.begin(), goodV2.begin() + 4), "bvx2");
   Bytes truncated(good.begin(), good.end() - 5);
   Bytes trailing = good;
   trailing.push_back(0);
-  Bytes entropy = {'b', 'v', 'x', '2'};
-  put32(entropy, 100);
+  auto field = [](int at, int bits, uint64_t value) {
+    return [=](uint64_t w) {
+      const uint64_t mask = ((uint64_t(1) << bits) - 1) << at;
+      return (w & ~mask) | value << at;
+    };
+  };
+  const uint64_t headerSize = uint32_t(get64(goodV2, 24));
+  Bytes v1Padding = handMadeV1(5);
+  v1Padding[772 + 1 + 3] = 1;
 
-  expectCorrupt(truncated, 5000, "ends early");
-  expectCorrupt(trailing, 5000, "after the end");
-  expectCorrupt(good, 4999, "more data than expected");
-  expectCorrupt(good, 5001, "less data than expected");
-  expectCorrupt(entropy, 100, "entropy-coded blocks are not supported");
-  expectCorrupt({'x', 'v', 'x', 'n'}, 0, "unknown block");
-  expectCorrupt(lzvnBlock(4, withEos({0x70, 'a'})), 4, "undefined opcode");
-  expectCorrupt(lzvnBlock(4, withEos({0x1E})), 4, "undefined opcode");
-  expectCorrupt(lzvnBlock(4, withEos({0x08, 0x01})), 4, "before the start");
-  expectCorrupt(lzvnBlock(2, withEos({0xF2})), 2, "before the start");
-  expectCorrupt(lzvnBlock(1, {0xE1, 'a', 0x06, 0, 0, 1, 0, 0, 0, 0}), 1, "bad end of stream");
-  expectCorrupt(lzvnBlock(1, {0xE1, 'a', 0x06, 0, 0}), 1, "ends early");
+  struct Case {
+    const char *name;
+    Bytes stream;
+    size_t outputSize;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"cut short", truncated, 5000, "ends early"},
+      {"bytes after the end", trailing, 5000, "after the end"},
+      {"output too small", good, 4999, "more data than expected"},
+      {"output too large", good, 5001, "less data than expected"},
+      {"unknown magic", {'x', 'v', 'x', 'n'}, 0, "unknown block"},
+      {"LZVN undefined opcode", lzvnBlock(4, withEos({0x70, 'a'})), 4, "undefined opcode"},
+      {"LZVN undefined nop", lzvnBlock(4, withEos({0x1E})), 4, "undefined opcode"},
+      {"LZVN match before the start", lzvnBlock(4, withEos({0x08, 0x01})), 4, "before the start"},
+      {"LZVN repeat before any match", lzvnBlock(2, withEos({0xF2})), 2, "before the start"},
+      {"LZVN bad end", lzvnBlock(1, {0xE1, 'a', 0x06, 0, 0, 1, 0, 0, 0, 0}), 1,
+       "bad end of stream"},
+      {"LZVN end cut short", lzvnBlock(1, {0xE1, 'a', 0x06, 0, 0}), 1, "ends early"},
+      {"bvx2 header cut short", Bytes(goodV2.begin(), goodV2.begin() + 20), 200000,
+       "block ends early"},
+      {"bvx2 payload cut short", Bytes(goodV2.begin(), goodV2.begin() + 2000), 200000,
+       "block ends early"},
+      {"bvx2 header size past the block", patchedV2(goodV2, 2, field(0, 32, 0xFFFFFF)), 200000,
+       "bad header size"},
+      {"bvx2 header size inside the fixed part", patchedV2(goodV2, 2, field(0, 32, 20)), 200000,
+       "bad header size"},
+      {"bvx2 frequency table cut", patchedV2(goodV2, 2, field(0, 32, 34)), 200000,
+       "frequency table ends early"},
+      {"bvx2 frequency table too long", patchedV2(goodV2, 2, field(0, 32, headerSize + 8)),
+       200000, "bytes after the frequency table"},
+      {"literal count not a multiple of 4",
+       patchedV2(goodV2, 0, [](uint64_t w) { return w + 1; }), 200000,
+       "bad literal or match count"},
+      {"too many matches", patchedV2(goodV2, 0, field(40, 20, 10001)), 200000,
+       "bad literal or match count"},
+      {"bit count out of range", patchedV2(goodV2, 0, field(60, 4, 15)), 200000,
+       "bad stream bit count"},
+      {"L state out of range", patchedV2(goodV2, 2, field(32, 10, 64)), 200000, "bad state"},
+      {"D state out of range", patchedV2(goodV2, 2, field(52, 10, 256)), 200000, "bad state"},
+      {"literal stream size off", patchedV2(goodV2, 0, [](uint64_t w) { return w - (1 << 20); }),
+       200000, "bad literal stream"},
+      {"bvx1 sizes disagree", handMadeV1(5, [](Bytes &b) { b[8] = 11; }), 25,
+       "inconsistent block sizes"},
+      {"bvx1 table not full", handMadeV1(5, [](Bytes &b) { b[50 + 2 * (104 + 'a') + 1] = 0; }), 25,
+       "bad frequency table"},
+      {"bvx1 table overfull", handMadeV1(5, [](Bytes &b) { b[50 + 2 * 5] = 1; }), 25,
+       "bad frequency table"},
+      {"bvx1 literal bits missing",
+       handMadeV1(5, [](Bytes &b) { std::memset(b.data() + 28, 0xFF, 4); }), 25,
+       "bad literal stream"},
+      {"bvx1 unused bits not zero", handMadeV1(8), 28, "bad match stream"},
+      {"bvx1 padding not zero", v1Padding, 25, "bad match stream"},
+      {"bvx1 match before the start",
+       handMadeV1(5,
+                  [](Bytes &b) {
+                    b[50 + 2 * 4] = 0; // L symbol 4 gives its states to L = 0
+                    b[50 + 2 * 0] = 64;
+                    b[4] = 21;
+                  }),
+       21, "match before the start"},
+      {"bvx1 more than the output", handMadeV1(5), 24, "more data than expected"},
+      {"bvx1 less than announced", handMadeV1(5, [](Bytes &b) { b[4] = 30; }), 30,
+       "less data than expected"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    expectCorrupt(c.stream, c.outputSize, c.message);
+  }
+}
+
+// Damaged streams of every block kind end in diskimage::Error or in some output, never in
+// a crash or another exception.
+TEST(Lzfse, SurvivesRandomDamage) {
+  std::mt19937 rng(17);
+  for (const Bytes &input : {wordSoup(200000, 18), machineCode(100000), wordSoup(300, 19)}) {
+    const Bytes good = lzfse::compress(input);
+    for (int round = 0; round < 2000; ++round) {
+      Bytes bad = good;
+      for (int k = 0; k < 1 + round % 3; ++k)
+        bad[rng() % bad.size()] ^= uint8_t(1 + rng() % 255);
+      Bytes output(input.size());
+      try {
+        lzfse::decompress(bad, output);
+      } catch (const Error &) {
+      }
+    }
+  }
 }
 
 // LZFSE chunks in a UDIF image: compressed on many threads, the image equals a one-thread
-// run byte for byte, and reads back as the volume.
+// run byte for byte, reads back as the volume in our reader, and in 7-Zip, which decodes
+// LZFSE with code of its own.
 TEST(Lzfse, ParallelImageEqualsSerialAndReadsBack) {
-  Bytes volume = wordSoup(5 << 20, 14);
+  Bytes volume = wordSoup((6 << 20) + 4096, 14); // the last chunk is a small one
+  const Bytes code = machineCode(1 << 20);
+  std::copy(code.begin(), code.end(), volume.begin() + (1 << 20));
   const Bytes noise = randomBytes(1 << 20, 15);
   std::copy(noise.begin(), noise.end(), volume.begin() + (2 << 20)); // a chunk kept raw
-  std::fill(volume.begin() + (4 << 20), volume.end(), 0);            // a zero chunk
+  const Bytes sixBits = sixBitBytes(1 << 20, 16);
+  std::copy(sixBits.begin(), sixBits.end(), volume.begin() + (3 << 20));
+  std::fill(volume.begin() + (5 << 20), volume.begin() + (6 << 20), 0); // a zero chunk
   const diskimage::MemoryDevice source(volume);
   QTemporaryDir dir;
+  const std::string path = (dir.path() + "/image.dmg").toStdString();
   auto write = [&](unsigned threads) {
-    const std::string path = (dir.path() + "/image.dmg").toStdString();
     const auto out = diskimage::FileDevice::create(path);
     diskimage::DeviceSink sink(*out);
     diskimage::udif::WriteOptions options;
@@ -239,8 +449,9 @@ TEST(Lzfse, ParallelImageEqualsSerialAndReadsBack) {
     out->readAt(0, bytes.data(), bytes.size());
     return bytes;
   };
+  const Bytes parallel = write(8);
   const Bytes serial = write(1);
-  EXPECT_EQ(write(8), serial);
+  EXPECT_EQ(parallel, serial);
   EXPECT_LT(serial.size(), volume.size() / 2);
 
   const diskimage::udif::ImageReader reader(std::make_unique<diskimage::MemoryDevice>(serial));
@@ -248,8 +459,25 @@ TEST(Lzfse, ParallelImageEqualsSerialAndReadsBack) {
   Bytes back(volume.size());
   reader.readAt(0, back.data(), back.size());
   EXPECT_EQ(back, volume);
-  size_t lzfseChunks = 0;
-  for (const auto &chunk : reader.partitions().at(0).chunks)
+  size_t lzfseChunks = 0, entropyChunks = 0;
+  for (const auto &chunk : reader.partitions().at(0).chunks) {
     lzfseChunks += chunk.type == diskimage::udif::kChunkLzfse;
-  EXPECT_EQ(lzfseChunks, 3u);
+    entropyChunks += chunk.type == diskimage::udif::kChunkLzfse &&
+                     std::memcmp(serial.data() + chunk.offset, "bvx2", 4) == 0;
+  }
+  EXPECT_EQ(lzfseChunks, 5u);
+  EXPECT_EQ(entropyChunks, 5u);
+
+  const std::string image = diskfixture::quoted(path);
+  const auto test = diskfixture::run("7zz t -tdmg " + image);
+  EXPECT_EQ(test.status, 0) << test.text;
+  EXPECT_NE(test.text.find("Everything is Ok"), std::string::npos) << test.text;
+  const std::string expanded = dir.path().toStdString() + "/volume.bin";
+  const auto extract =
+      diskfixture::run("7zz x -so -tdmg " + image + " > " + diskfixture::quoted(expanded));
+  EXPECT_EQ(extract.status, 0) << extract.text;
+  const std::string bytes = diskfixture::readFile(expanded);
+  EXPECT_TRUE(bytes.size() == volume.size() &&
+              std::memcmp(bytes.data(), volume.data(), volume.size()) == 0)
+      << "7-Zip expanded " << bytes.size() << " bytes";
 }

@@ -183,22 +183,35 @@ TEST_F(TextInspectorTest, CentringButtonsCentreTheChosenAxes) {
 
 TEST_F(TextInspectorTest, TheFontButtonOpensThePanelForThisOverlay) {
   QLabel *line = named<QLabel>("fontDisplayName");
-  EXPECT_EQ(line->text(), text().fontDisplayName());
+  // The starter font is not installed here: the line names the face drawn instead.
+  EXPECT_EQ(text().fontName, "HelveticaNeue");
+  EXPECT_EQ(line->text(), "DejaVu Sans - 12 pt");
   button("Font…")->click();
   ASSERT_EQ(ui.fontPanels.size(), 1u);
+  EXPECT_EQ(ui.fontPanels[0].family(), "DejaVu Sans");
   EXPECT_FALSE(state.isDirty());
 
-  const QString family = QFontDatabase::families().value(0);
-  ASSERT_FALSE(family.isEmpty());
-  QFont picked(family);
-  picked.setPointSizeF(19.6);
-  FontPanelCoordinator::shared().changeFont(picked);
-  settle();
-  EXPECT_EQ(text().fontName, family);
-  EXPECT_EQ(text().fontSize, 19.6);
-  EXPECT_TRUE(state.isDirty());
-  EXPECT_TRUE(named<QLabel>("fontDisplayName")->text().endsWith(" - 20 pt"));
-  EXPECT_EQ(named<QLabel>("fontDisplayName")->text(), text().fontDisplayName());
+  const struct {
+    const char *family;
+    const char *style;
+    const char *stored;
+    const char *shown;
+  } picks[] = {
+      {"DejaVu Serif", "Italic", "DejaVuSerif-Italic", "DejaVu Serif Italic - 20 pt"},
+      {"DejaVu Sans", "Bold", "DejaVuSans-Bold", "DejaVu Sans Bold - 20 pt"},
+      {"DejaVu Sans", "Book", "DejaVuSans", "DejaVu Sans - 20 pt"},
+  };
+  for (const auto &pick : picks) {
+    SCOPED_TRACE(pick.stored);
+    QFont picked = QFontDatabase::font(pick.family, pick.style, 12);
+    picked.setPointSizeF(19.6);
+    FontPanelCoordinator::shared().changeFont(picked);
+    settle();
+    EXPECT_EQ(text().fontName, pick.stored);
+    EXPECT_EQ(text().fontSize, 19.6);
+    EXPECT_TRUE(state.isDirty());
+    EXPECT_EQ(named<QLabel>("fontDisplayName")->text(), pick.shown);
+  }
 }
 
 TEST_F(TextInspectorTest, RowsShowTheRealSizeOfASmallBox) {

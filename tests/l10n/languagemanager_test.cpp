@@ -15,12 +15,13 @@ const QHash<QString, EmbeddedLanguagePacks::LanguagePack> &packs() {
 } // namespace
 
 TEST(LanguageManager, FreshAccountUsesEnglishTexts) {
-  ASSERT_FALSE(QSettings().contains(LanguageManager::storageKey));
+  QSettings().remove(LanguageManager::storageKey);
   LanguageManager &manager = LanguageManager::shared();
+  manager.reloadStoredCode();
   EXPECT_EQ(manager.code(), "en");
   EXPECT_EQ(manager.resolvedCode(), "en");
   EXPECT_EQ(manager.embeddedPackCount(), 1);
-  // Creating the manager writes nothing.
+  // Reading the stored code writes nothing.
   EXPECT_FALSE(QSettings().contains(LanguageManager::storageKey));
 
   const struct {
@@ -82,6 +83,7 @@ TEST(LanguageManager, ResolvesSystemLanguage) {
 TEST(LanguageManager, StoredCodeWithoutPackFallsBackToEnglish) {
   QSettings().setValue(LanguageManager::storageKey, "fr");
   LanguageManager &manager = LanguageManager::shared();
+  manager.reloadStoredCode();
   EXPECT_EQ(manager.code(), "fr");
   EXPECT_EQ(manager.resolvedCode(), "fr");
   EXPECT_EQ(manager.string("toolbar.add_text"), "Add Text");
@@ -91,7 +93,8 @@ TEST(LanguageManager, StoredCodeWithoutPackFallsBackToEnglish) {
 TEST(LanguageManager, SettingTheCodeStoresAndNotifiesEveryTime) {
   LanguageManager &manager = LanguageManager::shared();
   int notifications = 0;
-  QObject::connect(&manager, &LanguageManager::codeChanged, [&] { ++notifications; });
+  const QObject listener; // the connection ends with the test
+  QObject::connect(&manager, &LanguageManager::codeChanged, &listener, [&] { ++notifications; });
   manager.setCode("en");
   EXPECT_EQ(notifications, 1);
   EXPECT_EQ(QSettings().value(LanguageManager::storageKey).toString(), "en");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -291,4 +292,66 @@ TEST(ProjectFile, readRefusesWhatIsNoSmallRegularFile) {
   EXPECT_FALSE(
       ProjectFile::write(richProject(), dir.filePath("no/such/dir/p.velmora"), &writeError));
   EXPECT_EQ(writeError.kind, ProjectFileError::Kind::fileAccess);
+}
+
+// A lone UTF-16 surrogate has no UTF-8 form: it is saved as U+FFFD, and the file reads back.
+TEST(ProjectFile, unpairedSurrogatesAreSavedAsReplacementCharacters) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("surrogates.velmora");
+  const QChar high(0xD83D), low(0xDE00), fffd(QChar::ReplacementCharacter);
+  const struct {
+    QString written, read;
+  } cases[] = {
+      {QString("a") + high + "b", QString("a") + fffd + "b"},
+      {QString(low) + "x", QString(fffd) + "x"},
+      {QString("x") + high, QString("x") + fffd},
+      {QString(low) + high, QString(fffd) + fffd},
+      {QString(high) + low, QString(high) + low}, // a pair is one character, kept
+  };
+  for (const auto &c : cases) {
+    DMGProject project = richProject();
+    project.volumeName = c.written;
+    project.licenseText = c.written;
+    project.items[0].displayName = c.written;
+    project.textOverlays[0].text = c.written;
+    ASSERT_TRUE(ProjectFile::write(project, path));
+    ProjectFileError error;
+    const auto back = ProjectFile::read(path, &error);
+    ASSERT_TRUE(back) << error.description().toStdString();
+    EXPECT_EQ(back->volumeName, c.read);
+    EXPECT_EQ(back->licenseText, c.read);
+    EXPECT_EQ(back->items[0].displayName, c.read);
+    EXPECT_EQ(back->textOverlays[0].text, c.read);
+  }
+}
+
+// A save that runs out of space names the cause and leaves the file as it was.
+TEST(ProjectFile, fullDiskOnSaveNamesTheCause) {
+  QTemporaryDir dir;
+  const QString small = dir.filePath("small");
+  ASSERT_TRUE(QDir().mkpath(small));
+  if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  const QString path = small + "/p.velmora";
+  ASSERT_TRUE(ProjectFile::write(richProject(), path));
+  const QByteArray before = [&] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  DMGProject big = richProject();
+  big.licenseText = QString(300 * 1024, u'x');
+  ProjectFileError error;
+  const bool written = ProjectFile::write(big, path, &error);
+  QFile file(path);
+  const QByteArray after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  file.close();
+  const QStringList left =
+      QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  ::umount(QFile::encodeName(small).constData());
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error.kind, ProjectFileError::Kind::fileAccess);
+  EXPECT_TRUE(error.description().contains("No space left on device"))
+      << error.description().toStdString();
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(left, QStringList{"p.velmora"});
 }

@@ -1,3 +1,4 @@
+#include "arrowfolders.h"
 #include "pixels.h"
 #include "render/builtinarrowlibrary.h"
 #include "render/overlayimagecache.h"
@@ -22,12 +23,11 @@ int qCleanupResources_arrows();
 namespace {
 
 QString generatedFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-         "/Velmora/BuiltInArrows";
+  return ArrowFolders::generatedFolder();
 }
 
 QString fallbackFolder() {
-  return QDir::tempPath() + QStringLiteral("/velmora-%1").arg(getuid());
+  return ArrowFolders::fallbackFolder();
 }
 
 void expectArrowPicture(const QString &path) {
@@ -68,6 +68,7 @@ TEST(BuiltInArrowLibrary, ListsTheNineArrowsInPickerOrder) {
 }
 
 TEST(BuiltInArrowLibrary, WritesEachDrawnArrowOnceAndReusesTheFile) {
+  const ArrowFolders folders;
   BuiltInArrowLibrary::warmCache();
   const QStringList files = QDir(generatedFolder()).entryList({"*.png"}, QDir::Files);
   EXPECT_EQ(files.size(), 8);
@@ -92,9 +93,8 @@ TEST(BuiltInArrowLibrary, WritesEachDrawnArrowOnceAndReusesTheFile) {
 }
 
 TEST(BuiltInArrowLibrary, FallsBackToAPrivateTemporaryFolder) {
-  const QString tmp = TestEnv::homeDir() + "/tmp";
-  QDir().mkpath(tmp);
-  qputenv("TMPDIR", QFile::encodeName(tmp));
+  const ArrowFolders folders;
+  ASSERT_EQ(QDir::tempPath(), ArrowFolders::temporaryFolder());
   // A file where the data folder should be: the generated folder cannot be made.
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   QDir().mkpath(data);
@@ -123,6 +123,7 @@ TEST(BuiltInArrowLibrary, FallsBackToAPrivateTemporaryFolder) {
 }
 
 TEST(BuiltInArrowLibrary, RejectsIdentifiersThatAreNotArrows) {
+  const ArrowFolders folders;
   // A picture planted where a path built from "../x" would lead must never be handed out.
   QDir().mkpath(generatedFolder());
   QImage planted(4, 4, QImage::Format_ARGB32);

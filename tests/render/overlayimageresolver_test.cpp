@@ -1,3 +1,4 @@
+#include "arrowfolders.h"
 #include "pixels.h"
 #include "render/builtinarrowlibrary.h"
 #include "render/imageloading.h"
@@ -132,6 +133,7 @@ TEST(OverlayImageLoading, RefusesFilesThatAreNotRegularOrTooLarge) {
 }
 
 TEST(OverlayImageResolver, FindsBuiltInArrows) {
+  const ArrowFolders folders;
   const QImage bold = OverlayImageResolver::load(overlayFor(QString(), "arrow_blue_bold"));
   ASSERT_FALSE(bold.isNull());
   EXPECT_EQ(bold.size(), QSize(440, 172));
@@ -159,13 +161,10 @@ TEST(OverlayImageResolver, FindsBuiltInArrows) {
 
 TEST(OverlayImageResolver, DrawnArrowIsCachedUnderItsPathWhenNoFileCanBeWritten) {
   // No folder for generated pictures and none for the fallback: the arrow is drawn in memory.
-  const QString tmp = TestEnv::homeDir() + "/tmp";
-  QDir().mkpath(tmp);
-  qputenv("TMPDIR", QFile::encodeName(tmp));
-  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  QDir().mkpath(data);
+  const ArrowFolders folders;
+  QDir().mkpath(ArrowFolders::dataFolder());
   for (const QString &blocked :
-       {data + "/Velmora", tmp + QStringLiteral("/velmora-%1").arg(getuid())})
+       {ArrowFolders::dataFolder() + "/Velmora", ArrowFolders::fallbackFolder()})
     ASSERT_TRUE(QFile(blocked).open(QIODevice::WriteOnly)); // a file where a folder would go
   ASSERT_FALSE(BuiltInArrowLibrary::filePath("arrow_blue_3d"));
 

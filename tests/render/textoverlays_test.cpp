@@ -1,5 +1,6 @@
 #include "pixels.h"
 #include "renderfixtures.h"
+#include "support/textink.h"
 
 #include <cmath>
 
@@ -19,7 +20,58 @@ DMGProject withText(const QString &text, const QRectF &box,
   return p;
 }
 
+// Large upright stems: they show both the weight and the slant of a face.
+QImage drawnIn(const QString &fontName, int scale = 1) {
+  DMGProject p = withText("l l l l l", {50, 40, 500, 200});
+  p.textOverlays[0].fontName = fontName;
+  p.textOverlays[0].fontSize = 60;
+  return render(p, scale);
+}
+
 } // namespace
+
+TEST(TextOverlays, TheStoredFaceIsTheFaceDrawn) {
+  const QImage regular = drawnIn("DejaVuSans");
+  const double regularInk = TextInk::amount(regular);
+  ASSERT_GT(regularInk, 1000);
+  EXPECT_NEAR(TextInk::slant(regular), 0, 0.03);
+
+  const struct {
+    const char *fontName;
+    bool sameAsRegular;
+    bool bold;
+    bool slanted;
+  } cases[] = {
+      {"DejaVu Sans", true, false, false},   // a bare family name from an older file
+      {"HelveticaNeue", true, false, false}, // not installed: the face the system matches
+      {"Sans Serif", true, false, false},         {"DejaVuSans-Bold", false, true, false},
+      {"DejaVuSans-Oblique", false, false, true}, {"DejaVuSans-BoldOblique", false, true, true},
+      {"DejaVuSerif-Italic", false, false, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fontName);
+    const QImage image = drawnIn(c.fontName);
+    if (c.sameAsRegular) {
+      EXPECT_EQ(image, regular);
+      continue;
+    }
+    EXPECT_NE(image, regular);
+    const double ratio = TextInk::amount(image) / regularInk;
+    if (c.bold)
+      EXPECT_GT(ratio, 1.3);
+    else
+      EXPECT_NEAR(ratio, 1, 0.25);
+    if (c.slanted)
+      EXPECT_GT(TextInk::slant(image), 0.12);
+    else
+      EXPECT_NEAR(TextInk::slant(image), 0, 0.03);
+  }
+  // At twice the size the same face is drawn.
+  const double boldRatio =
+      TextInk::amount(drawnIn("DejaVuSans-Bold", 2)) / TextInk::amount(drawnIn("DejaVuSans", 2));
+  EXPECT_GT(boldRatio, 1.3);
+  EXPECT_GT(TextInk::slant(drawnIn("DejaVuSans-Oblique", 2)), 0.12);
+}
 
 TEST(TextOverlays, VerticalAlignmentPlacesTheLineInTheBox) {
   const QRectF box(100, 50, 400, 200);

@@ -1,7 +1,10 @@
 #include "fakeplatformui.h"
 
+#include "state/fontpanelcoordinator.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,6 +65,35 @@ TEST_F(DocumentsTest, SaveThenOpenRoundTrips) {
   EXPECT_FALSE(state.selection());
   EXPECT_FALSE(state.isDirty());
   EXPECT_EQ(state.documentURL(), QUrl::fromLocalFile(path("trip.velmora")));
+}
+
+TEST_F(DocumentsTest, TheFacePickedSurvivesSaveAndReopen) {
+  const QUuid id = state.project().textOverlays.front().id;
+  state.presentFontPanel(id);
+  FontPanelCoordinator::shared().changeFont(QFontDatabase::font("DejaVu Sans", "Bold", 30));
+  saveAs("face.velmora");
+  ASSERT_TRUE(ui.warnings.empty());
+  EXPECT_TRUE(readFile("face.velmora").contains("\"fontName\": \"DejaVuSans-Bold\""));
+
+  state.newProject();
+  ui.fileAnswers.push_back(path("face.velmora"));
+  state.open();
+  const DMGTextOverlay &text = state.project().textOverlays.front();
+  EXPECT_EQ(text.fontName, "DejaVuSans-Bold");
+  EXPECT_EQ(text.fontDisplayName(), "DejaVu Sans Bold - 30 pt");
+  state.presentFontPanel(text.id);
+  ASSERT_EQ(ui.fontPanels.size(), 2u);
+  EXPECT_EQ(ui.fontPanels[1].family(), "DejaVu Sans");
+  EXPECT_EQ(ui.fontPanels[1].styleName(), "Bold");
+  EXPECT_EQ(ui.fontPanels[1].pointSizeF(), 30);
+
+  // A file that names the family only, as older ones do, opens on the family's regular face.
+  writeFile("family.velmora", readFile("face.velmora").replace("DejaVuSans-Bold", "DejaVu Serif"));
+  ui.fileAnswers.push_back(path("family.velmora"));
+  state.open();
+  ASSERT_TRUE(ui.warnings.empty());
+  EXPECT_EQ(state.project().textOverlays.front().fontName, "DejaVu Serif");
+  EXPECT_EQ(state.project().textOverlays.front().fontDisplayName(), "DejaVu Serif - 30 pt");
 }
 
 TEST_F(DocumentsTest, SaveWritesTheDocumentFileOrAsksForOne) {

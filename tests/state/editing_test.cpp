@@ -2,6 +2,8 @@
 
 #include "state/fontpanelcoordinator.h"
 
+#include <QFontDatabase>
+
 #include <gtest/gtest.h>
 
 using Field = AppState::Field;
@@ -193,7 +195,10 @@ TEST_F(EditingTest, FontPanelWritesIntoTheOverlayItWasOpenedFor) {
 
   state.presentFontPanel(first);
   ASSERT_EQ(ui.fontPanels.size(), 1u);
+  // The starter font is not installed: the panel opens on the face drawn in its place.
   EXPECT_EQ(ui.fontPanels[0].pointSizeF(), 24);
+  EXPECT_EQ(ui.fontPanels[0].family(), "DejaVu Sans");
+  EXPECT_EQ(ui.fontPanels[0].styleName(), "Book");
   state.setTextSelection(second);
   QFont picked = ui.fontPanels[0];
   picked.setPointSizeF(36);
@@ -202,8 +207,16 @@ TEST_F(EditingTest, FontPanelWritesIntoTheOverlayItWasOpenedFor) {
   EXPECT_EQ(changes.fields,
             (std::vector<Field>{Field::project, Field::project, Field::isDirty, Field::all}));
   EXPECT_EQ(state.project().textOverlays[0].fontSize, 36);
-  EXPECT_EQ(state.project().textOverlays[0].fontName, picked.family());
+  EXPECT_EQ(state.project().textOverlays[0].fontName, "DejaVuSans");
   EXPECT_EQ(state.project().textOverlays[1].fontSize, 12);
+
+  // The face is kept, by its PostScript name.
+  FontPanelCoordinator::shared().changeFont(QFontDatabase::font("DejaVu Sans", "Bold", 36));
+  EXPECT_EQ(state.project().textOverlays[0].fontName, "DejaVuSans-Bold");
+  EXPECT_EQ(state.project().textOverlays[0].fontSize, 36);
+  state.presentFontPanel(first);
+  ASSERT_EQ(ui.fontPanels.size(), 2u);
+  EXPECT_EQ(ui.fontPanels[1].styleName(), "Bold");
 
   // A second presentation replaces the callback: later changes reach only that overlay.
   state.presentFontPanel(second);

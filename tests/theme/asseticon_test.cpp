@@ -123,15 +123,18 @@ TEST(IconLoader, PictureAddedAfterAMissIsFoundThenCached) {
   ASSERT_TRUE(dir.isValid());
   QImage wide(64, 32, QImage::Format_ARGB32);
   wide.fill(Qt::blue);
-  const QString resource = compileIconResource(dir, "late_wide", wide);
+  // Found pictures stay cached for the process, so every run of the test takes a new name.
+  static int runs = 0;
+  const QString name = QStringLiteral("late_wide_%1").arg(++runs);
+  const QString resource = compileIconResource(dir, name, wide);
   ASSERT_TRUE(QFile::exists(resource));
 
-  EXPECT_TRUE(IconLoader::image("late_wide").isNull());
+  EXPECT_TRUE(IconLoader::image(name).isNull());
   ASSERT_TRUE(QResource::registerResource(resource));
-  EXPECT_FALSE(IconLoader::image("late_wide").isNull());
+  EXPECT_FALSE(IconLoader::image(name).isNull());
 
   // Letterboxed, never stretched: 22 × 11 in the middle of the 22-point square.
-  const QImage icon = AssetIcon("late_wide", "trash").image();
+  const QImage icon = AssetIcon(name, "trash").image();
   EXPECT_EQ(inkBounds(icon), QRect(0, 5, 22, 12).intersected(inkBounds(icon)));
   EXPECT_EQ(qAlpha(icon.pixel(11, 2)), 0);
   EXPECT_EQ(icon.pixel(11, 11), qRgb(0, 0, 255));
@@ -139,5 +142,5 @@ TEST(IconLoader, PictureAddedAfterAMissIsFoundThenCached) {
 
   // Once found, it stays even when the resource goes away.
   ASSERT_TRUE(QResource::unregisterResource(resource));
-  EXPECT_FALSE(IconLoader::image("late_wide").isNull());
+  EXPECT_FALSE(IconLoader::image(name).isNull());
 }

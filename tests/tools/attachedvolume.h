@@ -8,11 +8,15 @@
 // A volume registered as attached, with its mount folder; detached again at the end.
 class AttachedVolume {
 public:
+  static constexpr std::uint32_t kRootCreated = 3'850'000'000u;
+
   explicit AttachedVolume(const std::string &name) {
     diskimage::mount::DeviceRecord record;
     record.imagePath = "/tmp/velmora-test.dmg";
     record.volumeName = name;
-    record.volumeCreateDate = 3'850'000'000u;
+    // The header's date is local time, the root folder's GMT: here 9 hours apart.
+    record.volumeCreateDate = kRootCreated + 9 * 3600;
+    record.entries[""] = {2, 0, kRootCreated};
     record.nextCnid = 30;
     diskimage::mount::DeviceRegistry registry;
     mRecord = registry.add(record);

@@ -194,6 +194,12 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
       {"create -srcfolder " + diskfixture::quoted(dir / "missing") + " -size 8m " + out,
        "create failed - "},
       {"create" + src + " -fs HFS+ -format UDRW -size 40x " + out, "invalid size"},
+      // Sizes beyond 2^32 blocks of 4 KiB, also those that would wrap around 64 bits.
+      {"create" + src + " -format UDRW -size 17592186044456m " + out,
+       "is larger than an HFS+ volume can be (16777215 MB at most)"},
+      {"create" + src + " -format UDRW -size 16777216m " + out, "larger than an HFS+ volume"},
+      {"create" + src + " -format UDRW -size 16t " + out, "larger than an HFS+ volume"},
+      {"create" + src + " -format UDRW -size -40m " + out, "invalid size -40m"},
       {"convert " + image + " -format UDZO -encryption AES-256 -stdinpass -o " + out +
            " </dev/null",
        "no passphrase on standard input"},

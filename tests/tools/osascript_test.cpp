@@ -143,7 +143,8 @@ TEST_F(OsascriptTest, TheBuildersScriptLeavesTheFindersDsStore) {
       diskimage::alias::read(diskimage::binary::Bytes(aliasBytes.begin(), aliasBytes.end()));
   const diskimage::mount::DeviceRecord record = mVolume.record();
   EXPECT_EQ(alias.volumeName, "Velmora Demo");
-  EXPECT_EQ(alias.volumeCreated, 3'850'000'000u);
+  // The volume's date as the Finder knows it: the root folder's, not the header's local time.
+  EXPECT_EQ(alias.volumeCreated, AttachedVolume::kRootCreated);
   EXPECT_EQ(alias.mountPoint, "/Volumes/Velmora Demo");
   EXPECT_EQ(alias.volumePath, "/.background/background.tiff");
   EXPECT_EQ(alias.fileName, "background.tiff");
@@ -237,4 +238,92 @@ TEST_F(OsascriptTest, ANameMayHoldALineBreakInsideItsQuotes) {
   const Record *moved = find(all, u"Two\nLines.app", "Iloc");
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->bytes, diskimage::dsstore::iconLocation(10, 20));
+}
+
+TEST_F(OsascriptTest, ALaterScriptChangesOnlyWhatItSets) {
+  ASSERT_EQ(run(layoutScript("Velmora Demo")).exitCode, 0);
+  const std::vector<Record> first = records();
+  const auto blob = [&](const std::vector<Record> &all, const char *code) {
+    const Record *r = find(all, u".", code);
+    return r ? r->bytes : diskimage::binary::Bytes();
+  };
+  const QString positionOnly = "tell application \"Finder\"\n  tell disk \"Velmora Demo\"\n"
+                               "    set position of item \"%1\" of container window to {7, 8}\n"
+                               "  end tell\nend tell";
+  const struct {
+    const char *what;
+    QString script;
+    int exitCode;
+    bool moved;
+  } cases[] = {
+      {"a position only", positionOnly.arg("Applications"), 0, true},
+      {"a missing item", positionOnly.arg("Ghost"), 1, false},
+      {"the icon size only",
+       "tell application \"Finder\"\n  tell disk \"Velmora Demo\"\n"
+       "    set o to the icon view options of container window\n"
+       "    set icon size of o to 80\n  end tell\nend tell",
+       0, false},
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(run(layoutScript("Velmora Demo")).exitCode, 0);
+    const ToolRun result = run(c.script);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.what << result.err.toStdString();
+    const std::vector<Record> after = records();
+    // Window, view options (background alias included) and view style stay as they were.
+    EXPECT_EQ(blob(after, "bwsp"), blob(first, "bwsp")) << c.what;
+    EXPECT_EQ(blob(after, "icvp"), blob(first, "icvp")) << c.what;
+    EXPECT_TRUE(find(after, u".", "vstl")) << c.what;
+    const Record *app = find(after, u"Demo \"Quoted\" \\ App.app", "Iloc");
+    ASSERT_TRUE(app) << c.what;
+    EXPECT_EQ(app->bytes, diskimage::dsstore::iconLocation(169, 170)) << c.what;
+    const Record *link = find(after, u"Applications", "Iloc");
+    ASSERT_TRUE(link) << c.what;
+    EXPECT_EQ(link->bytes, c.moved ? diskimage::dsstore::iconLocation(7, 8)
+                                   : diskimage::dsstore::iconLocation(450, -3))
+        << c.what;
+  }
+}
+
+TEST_F(OsascriptTest, NamesFindEntriesAsHfsPlusComparesThem) {
+  // On disk decomposed, as the volume stores it; scripts name it as it was typed.
+  fs::create_directories(mVolume.path("De\u0301mo.app"));
+  fs::create_directories(mVolume.path("Pictures/Fond"));
+  std::ofstream(mVolume.path("Pictures/Fond/Cafe\u0301.png")) << "png";
+  const struct {
+    const char *what;
+    QString statement;
+    std::u16string entry; // the Iloc record's name; empty: the background's
+  } cases[] = {
+      {"composed", "set position of item \"D\u00E9mo.app\" of container window to {1, 2}",
+       u"De\u0301mo.app"},
+      {"other case", "set position of item \"D\u00C9MO.APP\" of container window to {1, 2}",
+       u"De\u0301mo.app"},
+      {"a background path", "set background picture of o to file \"pictures:FOND:Caf\u00E9.png\"",
+       u""},
+  };
+  for (const auto &c : cases) {
+    fs::remove(mVolume.path(".DS_Store"));
+    const QString script = "tell application \"Finder\"\n  tell disk \"VELMORA demo\"\n"
+                           "    set o to the icon view options of container window\n    " +
+                           c.statement + "\n  end tell\nend tell";
+    const ToolRun result = run(script);
+    ASSERT_EQ(result.exitCode, 0) << c.what << result.err.toStdString();
+    const std::vector<Record> all = records();
+    if (!c.entry.empty()) {
+      const Record *moved = find(all, c.entry, "Iloc");
+      ASSERT_TRUE(moved) << c.what;
+      EXPECT_EQ(moved->bytes, diskimage::dsstore::iconLocation(1, 2)) << c.what;
+      continue;
+    }
+    const QString options = plist(*find(all, u".", "icvp"));
+    const QRegularExpressionMatch data =
+        QRegularExpression("<key>backgroundImageAlias</key><data>([^<]*)</data>").match(options);
+    ASSERT_TRUE(data.hasMatch()) << options.toStdString();
+    const QByteArray bytes = QByteArray::fromBase64(data.captured(1).toLatin1());
+    const diskimage::alias::Target alias =
+        diskimage::alias::read(diskimage::binary::Bytes(bytes.begin(), bytes.end()));
+    // The alias names the entries as they are on disk.
+    EXPECT_EQ(alias.volumePath, "/Pictures/Fond/Cafe\u0301.png");
+    EXPECT_EQ(alias.parentName, "Fond");
+  }
 }

@@ -1,8 +1,10 @@
 // sips, tiffutil and iconutil, checked with readers we did not write (Qt's PNG reader,
 // libtiff, tiffinfo, libicns).
 #include "diskimage/icns/icns.h"
+#include "support/icnsargb.h"
 #include "support/toolrun.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
+
+#include <optional>
 
 namespace {
 
@@ -109,6 +113,68 @@ TEST(Tiffutil, CombinesOneAndTwoTimesPicturesIntoAHiDpiTiff) {
   EXPECT_EQ(file.read(2), "MM");
 }
 
+// Rows per strip and the ICC profile of every directory, through libtiff.
+struct TiffLayout {
+  std::uint32_t rowsPerStrip = 0;
+  QByteArray icc;
+};
+
+std::vector<TiffLayout> tiffLayout(const QString &path) {
+  std::vector<TiffLayout> pages;
+  TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  if (!tiff)
+    return pages;
+  do {
+    TiffLayout page;
+    TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &page.rowsPerStrip);
+    std::uint32_t length = 0;
+    void *data = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &data))
+      page.icc = QByteArray(static_cast<const char *>(data), qsizetype(length));
+    pages.push_back(page);
+  } while (TIFFReadDirectory(tiff));
+  TIFFClose(tiff);
+  return pages;
+}
+
+TEST(Tiffutil, CutsStripsOfAtMost128KiBAndTagsEveryImageWithAProfile) {
+  struct Case {
+    const char *what;
+    int width, height;
+    bool alpha;
+    std::optional<QColorSpace> profile; // of the source pictures
+    std::uint32_t rows1x, rows2x;
+    QColorSpace expected;
+  };
+  const std::vector<Case> cases = {
+      // The Mac tool's own output for a 540 × 380 RGBA pair has 60 and 30 rows per strip.
+      {"RGBA without a profile", 540, 380, true, std::nullopt, 60, 30, QColorSpace::SRgb},
+      {"RGB with Display P3", 300, 200, false, QColorSpace(QColorSpace::DisplayP3), 145, 72,
+       QColorSpace::DisplayP3},
+  };
+  for (const Case &c : cases) {
+    QTemporaryDir dir;
+    QImage oneX = picture(c.width, c.height, c.alpha);
+    QImage twoX = picture(2 * c.width, 2 * c.height, c.alpha);
+    if (c.profile) {
+      oneX.setColorSpace(*c.profile);
+      twoX.setColorSpace(*c.profile);
+    }
+    const QString a = save(dir, "a.png", oneX), b = save(dir, "b.png", twoX);
+    const QString out = dir.filePath("out.tiff");
+    const ToolRun run = runTool("tiffutil", {"-cathidpicheck", a, b, "-out", out});
+    ASSERT_EQ(run.exitCode, 0) << c.what << run.err.toStdString();
+    const std::vector<TiffLayout> pages = tiffLayout(out);
+    ASSERT_EQ(pages.size(), 2u) << c.what;
+    EXPECT_EQ(pages[0].rowsPerStrip, c.rows1x) << c.what;
+    EXPECT_EQ(pages[1].rowsPerStrip, c.rows2x) << c.what;
+    for (const TiffLayout &page : pages)
+      EXPECT_EQ(QColorSpace::fromIccProfile(page.icc), c.expected) << c.what;
+    const ToolRun info = runProgram("tiffinfo", {out});
+    EXPECT_EQ(info.out.count("ICC Profile: <present>"), 2) << info.out.toStdString();
+  }
+}
+
 TEST(Tiffutil, RefusesAPairThatIsNotExactlyOneAndTwoTimes) {
   QTemporaryDir dir;
   const QString a = save(dir, "a.png", picture(60, 40, false));
@@ -142,15 +208,28 @@ TEST(Iconutil, PacksAnIconsetIntoAnIcnsWithTheRightTypes) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const auto &slot = diskimage::icns::iconsetSlots()[k];
     EXPECT_EQ(entries[k].type, slot.type);
+    if (slot.argb) {
+      // 16 and 32 pixels at 1x: the picture's straight ARGB values, plane by plane.
+      const QImage source = picture(slot.pixels, slot.pixels, true);
+      std::vector<std::uint32_t> expected;
+      for (int y = 0; y < slot.pixels; ++y)
+        for (int x = 0; x < slot.pixels; ++x)
+          expected.push_back(source.pixel(x, y));
+      EXPECT_EQ(unpackArgb(entries[k].data, expected.size()), expected) << slot.fileName;
+      continue;
+    }
     const QImage image = QImage::fromData(QByteArray(
         reinterpret_cast<const char *>(entries[k].data.data()), qsizetype(entries[k].data.size())));
     EXPECT_EQ(image.size(), QSize(slot.pixels, slot.pixels)) << slot.fileName;
   }
-  // libicns walks the file and lists every entry.
+  // libicns walks the file and lists every entry, the table of contents first.
   const ToolRun listing = runProgram("icns2png", {"-l", out});
   EXPECT_EQ(listing.exitCode, 0) << listing.err.toStdString();
-  EXPECT_TRUE(listing.out.contains("ic10")) << listing.out.toStdString();
-  EXPECT_TRUE(listing.out.contains("icp4"));
+  const qsizetype toc = listing.out.indexOf("'TOC '");
+  EXPECT_GE(toc, 0) << listing.out.toStdString();
+  for (const char *type : {"ic04", "ic05", "ic11", "ic10"})
+    EXPECT_GT(listing.out.indexOf(QString("'") + type + "'"), toc) << type;
+  EXPECT_TRUE(listing.out.contains("11 elements total")) << listing.out.toStdString();
 }
 
 TEST(Iconutil, RefusesWrongSizesAndEmptyIconsets) {

@@ -42,6 +42,12 @@ binary::Bytes unicodeBytes(std::string finderName) {
   return w.take();
 }
 
+binary::Bytes highResolutionDate(std::uint32_t seconds) {
+  binary::Writer w;
+  w.u64(std::uint64_t(seconds) << 16);
+  return w.take();
+}
+
 std::string unicodeText(const binary::Bytes &value) {
   binary::Reader in(value, "alias Unicode name");
   const std::uint16_t count = in.u16();
@@ -75,7 +81,10 @@ binary::Bytes write(const Target &t) {
   w.u16(0);      // file system id
   w.zeros(10);
 
+  // The Finder's order: parent name, the two dates, then the paths and names.
   tag(w, format::kParentName, textBytes(unicode::macRomanFromUtf8(t.parentName)));
+  tag(w, format::kVolumeCreated, highResolutionDate(t.volumeCreated));
+  tag(w, format::kFileCreated, highResolutionDate(t.fileCreated));
   binary::Writer cnids;
   for (std::uint32_t cnid : t.folderCnids)
     cnids.u32(cnid);

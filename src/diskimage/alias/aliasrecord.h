@@ -10,11 +10,11 @@
 namespace diskimage::alias {
 
 // Everything a Finder alias names about its target. Texts are UTF-8 Finder names (a "/" may
-// stand in them); dates are seconds since 1904-01-01, as HFS+ keeps them.
+// stand in them); dates are seconds since 1904-01-01 GMT, as HFS+ catalog records keep them.
 struct Target {
   std::string volumeName;
-  std::uint32_t volumeCreated = 0;
-  std::string mountPoint; // where a Mac mounts the volume: "/Volumes/" + name
+  std::uint32_t volumeCreated = 0; // the root folder's creation date, which the Finder compares
+  std::string mountPoint;          // where a Mac mounts the volume: "/Volumes/" + name
   std::string fileName;
   std::uint32_t fileCnid = 0;
   std::uint32_t fileCreated = 0;
@@ -28,8 +28,9 @@ struct Target {
   bool operator==(const Target &) const = default;
 };
 
-// The Unicode names are stored decomposed, as HFS+ keeps names. Throws diskimage::Error for
-// a name HFS+ cannot hold.
+// The Unicode names are stored decomposed, as HFS+ keeps names, and the Mac Roman ones
+// composed. Both dates are stored twice: in seconds and in 1/65536 seconds. Throws
+// diskimage::Error for a name HFS+ cannot hold.
 binary::Bytes write(const Target &target);
 
 // Reads back what write() stores (the Unicode names decomposed). Throws diskimage::Error.

@@ -20,6 +20,8 @@ enum Tag : std::uint16_t {
   kCarbonPath = 2,     // "Volume:folder:file", Mac Roman
   kUnicodeName = 14,   // u16 count + UTF-16
   kUnicodeVolume = 15, // u16 count + UTF-16
+  kVolumeCreated = 16, // u64: seconds since 1904 × 65536
+  kFileCreated = 17,   // u64: seconds since 1904 × 65536
   kPosixPath = 18,     // UTF-8, from the volume root
   kMountPoint = 19,    // UTF-8
   kEnd = 0xFFFF,

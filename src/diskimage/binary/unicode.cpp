@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 namespace diskimage::unicode {
 namespace {
 
@@ -99,7 +102,28 @@ std::string utf8FromUtf16(std::u16string_view text) {
   return out;
 }
 
-std::string macRomanFromUtf8(std::string_view text) {
+namespace {
+
+// The NFC form; invalid UTF-8 sequences become U+FFFD.
+std::string composed(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status))
+    return std::string(text);
+  const icu::UnicodeString source =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+  const icu::UnicodeString normal = nfc->normalize(source, status);
+  if (U_FAILURE(status))
+    return std::string(text);
+  std::string out;
+  normal.toUTF8String(out);
+  return out;
+}
+
+} // namespace
+
+std::string macRomanFromUtf8(std::string_view input) {
+  const std::string text = composed(input);
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const char32_t cp = nextCodePoint(text, i);

@@ -11,7 +11,7 @@ namespace diskimage::unicode {
 std::u16string utf16FromUtf8(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string utf8FromUtf16(std::u16string_view text);
-// Characters without a Mac Roman form become '?'.
+// Mac Roman of the composed (NFC) text; characters without a Mac Roman form become '?'.
 std::string macRomanFromUtf8(std::string_view text);
 
 } // namespace diskimage::unicode

@@ -1,9 +1,11 @@
 #include "diskimage/dsstore/bplist.h"
 
 #include "diskimage/binary/unicode.h"
+#include "diskimage/io/error.h"
 
 #include <bit>
 #include <cstring>
+#include <optional>
 
 namespace diskimage::bplist {
 
@@ -170,12 +172,140 @@ std::size_t objectCount(const Value &value) {
   return count;
 }
 
+// Objects of a whole file, decoded on demand from the trailer's offset table.
+class ObjectReader {
+public:
+  explicit ObjectReader(const binary::Bytes &file) : mFile(file) {
+    constexpr std::size_t kTrailer = 32;
+    if (file.size() < 8 + kTrailer || std::memcmp(file.data(), "bplist00", 8) != 0)
+      fail("not a binary property list");
+    const std::size_t trailer = file.size() - kTrailer;
+    mOffsetSize = file[trailer + 6];
+    mRefSize = file[trailer + 7];
+    mCount = sized(trailer + 8, 8);
+    mTop = sized(trailer + 16, 8);
+    mTable = sized(trailer + 24, 8);
+    if (mOffsetSize < 1 || mOffsetSize > 8 || mRefSize < 1 || mRefSize > 8 || mTop >= mCount ||
+        mTable > trailer || mCount > (trailer - mTable) / mOffsetSize)
+      fail("damaged trailer");
+  }
+
+  Value root() {
+    std::optional<Value> value = object(mTop, 0);
+    if (!value || value->kind != Value::Kind::Dictionary)
+      fail("the root is no dictionary");
+    return std::move(*value);
+  }
+
+private:
+  [[noreturn]] static void fail(const std::string &problem) {
+    throw Error("property list: " + problem);
+  }
+
+  std::uint64_t sized(std::uint64_t at, std::size_t size) const {
+    if (at > mFile.size() || size > mFile.size() - at)
+      fail("an object reaches past the end");
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < size; ++k)
+      v = v << 8 | mFile[at + k];
+    return v;
+  }
+
+  // The count of a marker: its low nibble, or 0xF and an integer object after it.
+  std::uint64_t count(std::uint64_t &at) const {
+    const std::uint8_t low = mFile[at] & 0x0F;
+    ++at;
+    if (low != 0x0F)
+      return low;
+    const std::uint64_t marker = sized(at, 1);
+    if ((marker & 0xF0) != 0x10 || (marker & 0x0F) > 3)
+      fail("a bad length");
+    const std::size_t size = std::size_t(1) << (marker & 0x0F);
+    const std::uint64_t n = sized(at + 1, size);
+    at += 1 + size;
+    return n;
+  }
+
+  // None for kinds this reader does not keep.
+  std::optional<Value> object(std::uint64_t index, int depth) {
+    if (index >= mCount || depth > 32)
+      fail("a bad object reference");
+    std::uint64_t at = sized(mTable + index * mOffsetSize, mOffsetSize);
+    const std::uint8_t marker = std::uint8_t(sized(at, 1));
+    const std::uint8_t low = marker & 0x0F;
+    switch (marker >> 4) {
+    case 0x0:
+      if (marker == 0x08 || marker == 0x09)
+        return Value::boolean(marker == 0x09);
+      return std::nullopt;
+    case 0x1: {
+      if (low > 3)
+        fail("a bad integer");
+      const std::size_t size = std::size_t(1) << low;
+      const std::uint64_t v = sized(at + 1, size);
+      // One to four bytes are unsigned, eight signed.
+      return Value::integer(size == 8 ? std::bit_cast<std::int64_t>(v) : std::int64_t(v));
+    }
+    case 0x2:
+      if (low == 2)
+        return Value::real(std::bit_cast<float>(std::uint32_t(sized(at + 1, 4))));
+      if (low == 3)
+        return Value::real(std::bit_cast<double>(sized(at + 1, 8)));
+      fail("a bad real number");
+    case 0x4: {
+      const std::uint64_t n = count(at);
+      sized(at, std::size_t(n)); // bounds
+      return Value::data(binary::Bytes(mFile.begin() + long(at), mFile.begin() + long(at + n)));
+    }
+    case 0x5: {
+      const std::uint64_t n = count(at);
+      sized(at, std::size_t(n));
+      return Value::string(std::string(mFile.begin() + long(at), mFile.begin() + long(at + n)));
+    }
+    case 0x6: {
+      const std::uint64_t n = count(at);
+      if (n > mFile.size() / 2)
+        fail("an object reaches past the end");
+      std::u16string text;
+      for (std::uint64_t k = 0; k < n; ++k)
+        text.push_back(char16_t(sized(at + 2 * k, 2)));
+      return Value::string(unicode::utf8FromUtf16(text));
+    }
+    case 0xD: {
+      const std::uint64_t n = count(at);
+      if (n > mFile.size())
+        fail("an object reaches past the end");
+      std::vector<Entry> entries;
+      for (std::uint64_t k = 0; k < n; ++k) {
+        const std::optional<Value> key = object(sized(at + k * mRefSize, mRefSize), depth + 1);
+        if (!key || key->kind != Value::Kind::String)
+          fail("a dictionary key is no string");
+        std::optional<Value> value = object(sized(at + (n + k) * mRefSize, mRefSize), depth + 1);
+        if (value)
+          entries.push_back({key->stringValue, std::move(*value)});
+      }
+      return Value::dictionary(std::move(entries));
+    }
+    default:
+      return std::nullopt;
+    }
+  }
+
+  const binary::Bytes &mFile;
+  std::size_t mOffsetSize = 0, mRefSize = 0;
+  std::uint64_t mCount = 0, mTop = 0, mTable = 0;
+};
+
 } // namespace
 
 binary::Bytes write(const Value &root) {
   ObjectTable table(objectCount(root));
   table.add(root);
   return table.finish();
+}
+
+Value read(const binary::Bytes &file) {
+  return ObjectReader(file).root();
 }
 
 } // namespace diskimage::bplist

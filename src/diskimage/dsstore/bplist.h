@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// Writer of binary property lists ("bplist00"), the encoding of the Finder's window and
-// view-option records.
+// Writer and reader of binary property lists ("bplist00"), the encoding of the Finder's window
+// and view-option records.
 namespace diskimage::bplist {
 
 struct Entry;
@@ -38,5 +38,10 @@ struct Entry {
 };
 
 binary::Bytes write(const Value &root);
+
+// The root object of a property list. Dictionary entries whose values are of other kinds
+// (arrays, dates, …) are left out. Throws diskimage::Error for a malformed list or a root of
+// another kind.
+Value read(const binary::Bytes &file);
 
 } // namespace diskimage::bplist

@@ -3,7 +3,10 @@
 #include "diskimage/dsstore/bplist.h"
 #include "diskimage/hfsplus/names.h"
 
+#include "diskimage/io/error.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace diskimage::dsstore {
 namespace {
@@ -62,7 +65,90 @@ binary::Bytes iconViewOptions(const FolderView &view) {
   return bplist::write(Value::dictionary(std::move(entries)));
 }
 
+// The entries of a record's property list; none when it is not one.
+std::vector<bplist::Entry> plistEntries(const Record &r) {
+  try {
+    return bplist::read(r.bytes).entries;
+  } catch (const Error &) {
+    return {};
+  }
+}
+
+std::optional<double> number(const bplist::Value &v) {
+  if (v.kind == bplist::Value::Kind::Real)
+    return v.realValue;
+  if (v.kind == bplist::Value::Kind::Integer)
+    return double(v.integerValue);
+  return std::nullopt;
+}
+
+void readWindowSettings(const Record &r, FolderView &view) {
+  bool sidebar = true;
+  for (const bplist::Entry &e : plistEntries(r)) {
+    const bplist::Value &v = e.value;
+    const bool flag = v.kind == bplist::Value::Kind::Boolean;
+    if (e.key == "WindowBounds" && v.kind == bplist::Value::Kind::String) {
+      WindowFrame f;
+      if (std::sscanf(v.stringValue.c_str(), "{{%d, %d}, {%d, %d}}", &f.x, &f.y, &f.width,
+                      &f.height) == 4)
+        view.frame = f;
+    } else if (e.key == "ShowToolbar" && flag) {
+      view.showToolbar = v.booleanValue;
+    } else if (e.key == "ShowStatusBar" && flag) {
+      view.showStatusBar = v.booleanValue;
+    } else if (e.key == "ShowSidebar" && flag) {
+      sidebar = v.booleanValue;
+    } else if (e.key == "SidebarWidth" && number(v)) {
+      view.sidebarWidth = std::int32_t(std::clamp(*number(v), 0.0, 1e6));
+    }
+  }
+  if (!sidebar)
+    view.sidebarWidth = 0;
+}
+
+void readIconViewOptions(const Record &r, FolderView &view) {
+  std::int64_t backgroundType = 0;
+  std::optional<binary::Bytes> alias;
+  for (const bplist::Entry &e : plistEntries(r)) {
+    const bplist::Value &v = e.value;
+    const bool flag = v.kind == bplist::Value::Kind::Boolean;
+    if (e.key == "arrangeBy" && v.kind == bplist::Value::Kind::String)
+      view.arrangeBy = v.stringValue;
+    else if (e.key == "backgroundType" && v.kind == bplist::Value::Kind::Integer)
+      backgroundType = v.integerValue;
+    else if (e.key == "backgroundImageAlias" && v.kind == bplist::Value::Kind::Data)
+      alias = v.dataValue;
+    else if (e.key == "iconSize" && number(v))
+      view.iconSize = *number(v);
+    else if (e.key == "textSize" && number(v))
+      view.textSize = *number(v);
+    else if (e.key == "labelOnBottom" && flag)
+      view.labelOnBottom = v.booleanValue;
+    else if (e.key == "showIconPreview" && flag)
+      view.showIconPreview = v.booleanValue;
+    else if (e.key == "showItemInfo" && flag)
+      view.showItemInfo = v.booleanValue;
+  }
+  if (backgroundType == 2 && alias)
+    view.backgroundAlias = alias;
+}
+
 } // namespace
+
+FolderView folderView(const std::vector<Record> &records) {
+  FolderView view;
+  for (const Record &r : records) {
+    if (r.name != kFolder)
+      continue;
+    if (r.code == "bwsp" && r.type == Record::Type::Blob)
+      readWindowSettings(r, view);
+    else if (r.code == "icvp" && r.type == Record::Type::Blob)
+      readIconViewOptions(r, view);
+    else if (r.code == "vstl" && r.type == Record::Type::Type)
+      view.iconView = r.fourCC == "icnv";
+  }
+  return view;
+}
 
 binary::Bytes iconLocation(std::int32_t x, std::int32_t y) {
   binary::Writer w;

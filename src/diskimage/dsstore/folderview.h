@@ -51,6 +51,11 @@ struct FolderView {
 // entry name that HFS+ cannot hold.
 std::vector<Record> folderRecords(const FolderView &view);
 
+// The view that a folder's records describe, for the fields the records hold; the others keep
+// FolderView's defaults, and so does a field whose property list cannot be read. Positions are
+// left out (the records keep them).
+FolderView folderView(const std::vector<Record> &records);
+
 // `existing` with every record that `update` replaces taken out and `update` added. The
 // folder's background bookmarks ("pBBk", "pBB0") go too: they would hide the alias.
 std::vector<Record> mergeRecords(std::vector<Record> existing, const std::vector<Record> &update);

@@ -16,7 +16,8 @@ void storeName(uint8_t *at, const std::u16string &name) {
 void storeCommon(uint8_t *r, int16_t type, uint16_t flags, const CatalogAttributes &a) {
   using namespace catalog;
   storeBE16(r + kTypeAt, uint16_t(type));
-  storeBE16(r + kFlagsAt, flags);
+  storeBE16(r + kFlagsAt, a.dateAdded ? uint16_t(flags | kHasDateAdded) : flags);
+  storeBE32(r + kDateAddedAt, a.dateAdded);
   storeBE32(r + kIdAt, a.cnid);
   storeBE32(r + kCreateDateAt, a.createDate);
   storeBE32(r + kContentModDateAt, a.contentModDate);

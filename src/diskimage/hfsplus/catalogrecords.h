@@ -14,6 +14,7 @@ struct CatalogAttributes {
   uint32_t owner = 99, group = 99; // "unknown": ownership is ignored on disk images
   uint16_t mode = 0;               // with the file-type bits
   uint16_t finderFlags = 0;
+  uint32_t dateAdded = 0; // when the entry came into its folder, Unix seconds; 0: none
 };
 
 // Key {parent CNID, name}, with its key length in front.

@@ -67,6 +67,7 @@ constexpr uint32_t kMaxKeyLength = 516;
 constexpr uint32_t kFolderRecordSize = 88;
 constexpr uint32_t kFileRecordSize = 248;
 constexpr uint16_t kThreadExists = 0x0002;
+constexpr uint16_t kHasDateAdded = 0x0080; // the extended Finder info holds the date added
 // Shared by folder and file records.
 constexpr int kTypeAt = 0, kFlagsAt = 2, kValenceAt = 4, kIdAt = 8, kCreateDateAt = 12;
 constexpr int kContentModDateAt = 16, kAttributeModDateAt = 20, kAccessDateAt = 24;
@@ -74,6 +75,7 @@ constexpr int kBackupDateAt = 28, kOwnerAt = 32, kGroupAt = 36, kAdminFlagsAt = 
 constexpr int kOwnerFlagsAt = 41, kModeAt = 42, kSpecialAt = 44;
 constexpr int kUserInfoAt = 48; // file: type, creator, finder flags; folder: rect, flags
 constexpr int kFinderInfoAt = 64;
+constexpr int kDateAddedAt = kFinderInfoAt + 4; // u32, Unix seconds (GMT)
 constexpr int kTextEncodingAt = 80;
 constexpr int kFileTypeAt = 48, kFileCreatorAt = 52, kFileFinderFlagsAt = 56;
 constexpr int kFolderFinderFlagsAt = 56;

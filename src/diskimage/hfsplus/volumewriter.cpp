@@ -142,6 +142,9 @@ CatalogAttributes attributesOf(const SourceEntry &e) {
   a.attributeModDate = hfsDate(e.changed);
   a.accessDate = hfsDate(e.accessed);
   a.finderFlags = e.finderFlags;
+  // Entries count as added to their folder when they were created; the root has no folder.
+  if (e.cnid != kRootFolderId && e.createDate > kSecondsFrom1904To1970)
+    a.dateAdded = e.createDate - kSecondsFrom1904To1970;
   const uint16_t type = e.kind == Kind::Folder ? 0040000 : e.kind == Kind::File ? 0100000 : 0120000;
   a.mode = uint16_t(type | (e.mode & 07777));
   return a;

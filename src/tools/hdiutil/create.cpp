@@ -2,11 +2,13 @@
 #include "verbs.h"
 
 #include "common/cli.h"
+#include "diskimage/hfsplus/format.h"
 #include "diskimage/hfsplus/volumewriter.h"
 #include "diskimage/io/error.h"
 #include "diskimage/io/outputfile.h"
 #include "diskimage/udif/imagewriter.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -17,10 +19,16 @@ namespace hdiutil {
 
 namespace {
 
+// An HFS+ volume counts its blocks in 32 bits.
+constexpr uint64_t kMaxVolumeBytes = uint64_t(0xFFFFFFFFu) * diskimage::hfsplus::kBlockSize;
+
 // mkfile-style sizes: bytes, or a number with b (512-byte sectors), k, m, g or t.
 uint64_t parseSize(const std::string &text) {
   size_t used = 0;
   unsigned long long value = 0;
+  // stoull would take "-40m" as a huge count.
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+    throw Error("invalid size " + text);
   try {
     value = std::stoull(text, &used);
   } catch (const std::exception &) {
@@ -30,8 +38,12 @@ uint64_t parseSize(const std::string &text) {
   const std::pair<const char *, unsigned> units[] = {{"", 0},   {"b", 9},  {"k", 10},
                                                      {"m", 20}, {"g", 30}, {"t", 40}};
   for (const auto &[name, shift] : units)
-    if (unit == name || (unit.size() == 1 && std::tolower(unit[0]) == name[0] && *name))
+    if (unit == name || (unit.size() == 1 && std::tolower(unit[0]) == name[0] && *name)) {
+      if (uint64_t(value) > kMaxVolumeBytes >> shift)
+        throw Error("size " + text + " is larger than an HFS+ volume can be (" +
+                    std::to_string(kMaxVolumeBytes >> 20) + " MB at most)");
       return uint64_t(value) << shift;
+    }
   throw Error("invalid size " + text);
 }
 

@@ -1,8 +1,10 @@
 // Stand-in for iconutil: "iconutil -c icns DIR.iconset [-o FILE]" packs the PNG pictures of
-// an icon set into an .icns file.
+// an icon set into an .icns file: 16 and 32 pixels at 1x as ARGB data, the others as PNG.
 #include "common/cli.h"
 #include "common/toolio.h"
 #include "diskimage/icns/icns.h"
+
+#include <QImage>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +12,21 @@
 namespace {
 
 constexpr char kTool[] = "iconutil";
+
+// The picture's pixels as 0xAARRGGBB values, row by row, or none when Qt cannot decode it.
+std::optional<std::vector<std::uint32_t>> argbPixels(const diskimage::binary::Bytes &png) {
+  QImage image;
+  if (!image.loadFromData(png.data(), int(png.size()), "PNG"))
+    return std::nullopt;
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(std::size_t(image.width()) * std::size_t(image.height()));
+  for (int y = 0; y < image.height(); ++y) {
+    const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    pixels.insert(pixels.end(), row, row + image.width());
+  }
+  return pixels;
+}
 
 int usage() {
   return tools::fail(kTool, "usage: iconutil -c icns <folder>.iconset [-o <file>.icns]");
@@ -59,6 +76,12 @@ int main(int argc, char **argv) {
                                     std::to_string(size->second) + " pixels, expected " +
                                     std::to_string(slot.pixels) + "x" +
                                     std::to_string(slot.pixels));
+    if (slot.argb) {
+      const std::optional<std::vector<std::uint32_t>> pixels = argbPixels(*data);
+      if (!pixels)
+        return tools::fail(kTool, file.string() + ": not a PNG picture");
+      *data = diskimage::icns::argbData(*pixels);
+    }
     entries.push_back({slot.type, std::move(*data)});
   }
   if (entries.empty())

@@ -3,6 +3,7 @@
 #include "common/toolio.h"
 #include "diskimage/alias/aliasrecord.h"
 #include "diskimage/dsstore/store.h"
+#include "diskimage/hfsplus/names.h"
 #include "diskimage/io/error.h"
 
 #include <algorithm>
@@ -41,15 +42,41 @@ std::string inQuotes(const std::string &text) {
   return "\"" + text + "\"";
 }
 
+// Whether two POSIX names name the same entry on HFS+, which ignores case and composition.
+bool sameName(const std::string &a, const std::string &b) {
+  if (a == b)
+    return true;
+  try {
+    return diskimage::hfsplus::compareNames(diskimage::hfsplus::catalogName(a),
+                                            diskimage::hfsplus::catalogName(b)) == 0;
+  } catch (const diskimage::Error &) {
+    return false; // a name HFS+ cannot hold names nothing
+  }
+}
+
+// The name on disk of the entry of `folder` that `name` names, or none.
+std::optional<std::string> entryNamed(const fs::path &folder, const std::string &name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    return std::nullopt;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(folder / name, ec)))
+    return name;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (sameName(it->path().filename().string(), name))
+      return it->path().filename().string();
+  return std::nullopt;
+}
+
 // The mounted disk that a script names: by its mount folder's name, else by volume name.
 std::optional<diskimage::mount::DeviceRecord> findDisk(const std::string &name) {
   diskimage::mount::DeviceRegistry registry;
   const std::vector<diskimage::mount::DeviceRecord> devices = registry.list();
   for (const auto &d : devices)
-    if (fs::path(d.mountPoint).filename() == name && fs::is_directory(d.mountPoint))
+    if (sameName(fs::path(d.mountPoint).filename().string(), name) &&
+        fs::is_directory(d.mountPoint))
       return d;
   for (const auto &d : devices)
-    if (d.volumeName == name && fs::is_directory(d.mountPoint))
+    if (sameName(d.volumeName, name) && fs::is_directory(d.mountPoint))
       return d;
   return std::nullopt;
 }
@@ -71,6 +98,24 @@ std::optional<std::vector<std::string>> hfsComponents(const std::string &path) {
       return components;
     start = colon + 1;
   }
+}
+
+std::string storePath(const diskimage::mount::DeviceRecord &disk) {
+  return (fs::path(disk.mountPoint) / ".DS_Store").string();
+}
+
+// The records of the volume's .DS_Store. A missing or unreadable file has none: the Finder
+// replaces a damaged one.
+std::vector<diskimage::dsstore::Record> storedRecords(const std::string &path) {
+  std::string error;
+  if (!fs::exists(path))
+    return {};
+  try {
+    if (std::optional<diskimage::binary::Bytes> data = tools::readFile(path, error))
+      return diskimage::dsstore::read(*data);
+  } catch (const diskimage::Error &) {
+  }
+  return {};
 }
 
 } // namespace
@@ -105,7 +150,9 @@ std::optional<ScriptError> FinderRunner::execute(const Statement &s) {
     }
     if (!record)
       return finderError(s, "Can’t get disk " + inQuotes(s.text) + ".", kNoSuchObject);
-    mDisk = Disk{*record, s.text, {}, {}, {}};
+    // The window starts as the volume's .DS_Store left it, so a script changes only what it sets.
+    mDisk = Disk{
+        *record, s.text, diskimage::dsstore::folderView(storedRecords(storePath(*record))), {}, {}};
     mBlocks.push_back(s.kind);
     return std::nullopt;
   }
@@ -179,12 +226,19 @@ std::optional<ScriptError> FinderRunner::execute(const Statement &s) {
 std::optional<ScriptError> FinderRunner::setBackground(const Statement &s) {
   const std::string missing =
       "Can’t get file " + inQuotes(s.text) + " of disk " + inQuotes(mDisk->name) + ".";
-  const std::optional<std::vector<std::string>> components = hfsComponents(s.text);
+  std::optional<std::vector<std::string>> components = hfsComponents(s.text);
   if (!components)
     return finderError(s, missing, kNoSuchObject);
+  // Each component as the entry's name on disk.
   std::string relative;
-  for (const std::string &c : *components)
+  for (std::string &c : *components) {
+    const std::optional<std::string> entry =
+        entryNamed(fs::path(mDisk->record.mountPoint) / relative, c);
+    if (!entry)
+      return finderError(s, missing, kNoSuchObject);
+    c = *entry;
     relative += (relative.empty() ? "" : "/") + c;
+  }
   std::error_code ec;
   if (!fs::is_regular_file(fs::symlink_status(fs::path(mDisk->record.mountPoint) / relative, ec)))
     return finderError(s, missing, kNoSuchObject);
@@ -203,6 +257,10 @@ std::optional<ScriptError> FinderRunner::setBackground(const Statement &s) {
     target.fileCnid = record->cnidFor(relative);
     target.fileCreated = record->entries[relative].createDate;
     target.parentCnid = folder.empty() ? record->cnidFor("") : target.folderCnids.front();
+    // The Finder knows a volume's creation date from its root folder (GMT), not from the
+    // volume header, which holds local time.
+    record->cnidFor("");
+    target.volumeCreated = record->entries.at("").createDate;
     registry.save(*record);
     mDisk->record = *record;
   } catch (const diskimage::Error &e) {
@@ -211,7 +269,6 @@ std::optional<ScriptError> FinderRunner::setBackground(const Statement &s) {
   }
   const std::string &volumeName = mDisk->record.volumeName;
   target.volumeName = volumeName;
-  target.volumeCreated = mDisk->record.volumeCreateDate;
   std::string mountName = volumeName;
   std::replace(mountName.begin(), mountName.end(), '/', ':');
   target.mountPoint = "/Volumes/" + mountName;
@@ -228,18 +285,15 @@ std::optional<ScriptError> FinderRunner::setBackground(const Statement &s) {
 }
 
 std::optional<ScriptError> FinderRunner::setPosition(const Statement &s) {
-  std::error_code ec;
-  const bool exists =
-      s.text.find('/') == std::string::npos && s.text != "." && s.text != ".." && !s.text.empty() &&
-      fs::exists(fs::symlink_status(fs::path(mDisk->record.mountPoint) / s.text, ec));
-  if (!exists)
+  const std::optional<std::string> name = entryNamed(mDisk->record.mountPoint, s.text);
+  if (!name)
     return finderError(s,
                        "Can’t get item " + inQuotes(s.text) + " of container window of disk " +
                            inQuotes(mDisk->name) + ".",
                        kNoSuchObject);
-  if (!mDisk->positions.count(s.text))
-    mDisk->positionOrder.push_back(s.text);
-  mDisk->positions[s.text] = {s.text, clamped(s.numbers[0]), clamped(s.numbers[1])};
+  if (!mDisk->positions.count(*name))
+    mDisk->positionOrder.push_back(*name);
+  mDisk->positions[*name] = {*name, clamped(s.numbers[0]), clamped(s.numbers[1])};
   return std::nullopt;
 }
 
@@ -247,20 +301,12 @@ std::optional<ScriptError> FinderRunner::save(const Statement &s) {
   diskimage::dsstore::FolderView view = mDisk->view;
   for (const std::string &name : mDisk->positionOrder)
     view.positions.push_back(mDisk->positions[name]);
-  const std::string path = (fs::path(mDisk->record.mountPoint) / ".DS_Store").string();
-  std::vector<diskimage::dsstore::Record> existing;
+  const std::string path = storePath(mDisk->record);
   std::string error;
-  if (fs::exists(path)) {
-    // An unreadable file is replaced, as the Finder replaces a damaged one.
-    try {
-      if (std::optional<diskimage::binary::Bytes> data = tools::readFile(path, error))
-        existing = diskimage::dsstore::read(*data);
-    } catch (const diskimage::Error &) {
-    }
-  }
   try {
-    const diskimage::binary::Bytes file = diskimage::dsstore::write(
-        diskimage::dsstore::mergeRecords(existing, diskimage::dsstore::folderRecords(view)));
+    const diskimage::binary::Bytes file =
+        diskimage::dsstore::write(diskimage::dsstore::mergeRecords(
+            storedRecords(path), diskimage::dsstore::folderRecords(view)));
     if (tools::writeFileAtomically(path, file, error))
       return std::nullopt;
   } catch (const diskimage::Error &e) {

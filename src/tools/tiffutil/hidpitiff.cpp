@@ -5,10 +5,14 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace HiDpiTiff {
 namespace {
+
+constexpr std::uint32_t kStripBytes = 128 * 1024;
 
 bool writeDirectory(TIFF *tiff, const Picture &picture, float dpi) {
   const bool alpha = picture.image.hasAlphaChannel();
@@ -30,16 +34,20 @@ bool writeDirectory(TIFF *tiff, const Picture &picture, float dpi) {
   TIFFSetField(tiff, TIFFTAG_XRESOLUTION, dpi);
   TIFFSetField(tiff, TIFFTAG_YRESOLUTION, dpi);
   TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+  // Strips of at most 128 KiB, as the Mac tool cuts them.
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP,
+               std::max<std::uint32_t>(1, kStripBytes / (width * samples)));
   const QByteArray description = picture.description.toUtf8();
   TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, description.constData());
   if (alpha) {
     const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
   }
-  const QByteArray icc = picture.image.colorSpace().iccProfile();
-  if (!icc.isEmpty())
-    TIFFSetField(tiff, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.constData());
+  // The source's profile, else sRGB: the Mac tool tags every image.
+  QByteArray icc = picture.image.colorSpace().iccProfile();
+  if (icc.isEmpty())
+    icc = QColorSpace(QColorSpace::SRgb).iccProfile();
+  TIFFSetField(tiff, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.constData());
   for (std::uint32_t row = 0; row < height; ++row) {
     if (TIFFWriteScanline(tiff, const_cast<uchar *>(pixels.constScanLine(int(row))), row, 0) < 0)
       return false;

@@ -4,7 +4,8 @@
 #include <QString>
 
 // A two-resolution TIFF: the 1x picture at 72 dpi, then the 2x picture at 144 dpi, each an
-// LZW-compressed 8-bit RGB(A) image with horizontal prediction.
+// LZW-compressed 8-bit RGB(A) image with horizontal prediction, in strips of at most 128 KiB,
+// tagged with the source's ICC profile or, without one, sRGB's.
 namespace HiDpiTiff {
 
 struct Picture {

@@ -1,10 +1,14 @@
 #include "diskimage/udif/chunks/lzfse.h"
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/codec.h"
+#include "diskimage/udif/chunks/entropyblock.h"
 #include "diskimage/udif/chunks/lzvn.h"
+#include "diskimage/udif/chunks/matchfinder.h"
 #include "diskimage/udif/format.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace diskimage::lzfse {
@@ -31,19 +35,49 @@ void append32(std::vector<uint8_t> &out, uint32_t v) {
   throw Error(std::string("LZFSE data is corrupt: ") + what);
 }
 
+// Whether entropy coding cannot pay: the piece is nearly all literals, and their byte
+// frequencies are nearly even (above 7.9 bits a byte), as in compressed or random data.
+bool incompressible(std::span<const uint8_t> piece, std::span<const lz::Sequence> parse) {
+  std::array<uint32_t, 256> counts{};
+  const uint8_t *p = piece.data();
+  size_t literals = 0;
+  for (const lz::Sequence &s : parse) {
+    for (const uint8_t *end = p + s.literals; p < end; ++p)
+      ++counts[*p];
+    p += s.length;
+    literals += s.literals;
+  }
+  if (literals < piece.size() - piece.size() / 8)
+    return false;
+  double bits = 0;
+  for (uint32_t c : counts)
+    if (c > 0)
+      bits -= c * std::log2(double(c) / double(literals));
+  return bits >= 7.9 * double(literals);
+}
+
 } // namespace
 
 std::vector<uint8_t> compress(std::span<const uint8_t> input) {
   std::vector<uint8_t> out;
+  std::vector<uint8_t> lzvnBlock;
   out.reserve(input.size() / 2 + 64);
   for (size_t at = 0; at < input.size(); at += kMaxBlockSize) {
-    const auto block = input.subspan(at, std::min(kMaxBlockSize, input.size() - at));
-    const size_t header = out.size();
-    out.resize(header + 12);
-    lzvn::encode(block, out);
-    put32(out, header, kLzvn);
-    put32(out, header + 4, uint32_t(block.size()));
-    put32(out, header + 8, uint32_t(out.size() - header - 12));
+    const auto piece = input.subspan(at, std::min(kMaxBlockSize, input.size() - at));
+    const std::vector<lz::Sequence> parse = lz::parse(piece);
+    // The same parse coded both ways; the smaller is kept.
+    lzvnBlock.assign(12, 0);
+    lzvn::encode(piece, parse, lzvnBlock);
+    put32(lzvnBlock, 0, kLzvn);
+    put32(lzvnBlock, 4, uint32_t(piece.size()));
+    put32(lzvnBlock, 8, uint32_t(lzvnBlock.size() - 12));
+    const size_t start = out.size();
+    if (!incompressible(piece, parse))
+      encodeEntropy(piece, parse, out);
+    if (out.size() == start || lzvnBlock.size() <= out.size() - start) {
+      out.resize(start);
+      out.insert(out.end(), lzvnBlock.begin(), lzvnBlock.end());
+    }
   }
   append32(out, kEnd);
   return out;
@@ -65,8 +99,10 @@ void decompress(std::span<const uint8_t> input, std::span<uint8_t> output) {
     const uint32_t magic = read32();
     if (magic == kEnd)
       break;
-    if (magic == kEntropyV1 || magic == kEntropyV2)
-      throw Error("LZFSE entropy-coded blocks are not supported");
+    if (magic == kEntropyV1 || magic == kEntropyV2) {
+      i += decodeEntropy(input.subspan(i - 4), output, pos) - 4;
+      continue;
+    }
     if (magic != kStored && magic != kLzvn)
       corrupt("unknown block");
     const size_t raw = read32();

@@ -8,18 +8,20 @@
 // each opened by a little-endian magic, closed by the end block 'bvx$':
 //   'bvx-' n_raw, then n_raw stored bytes
 //   'bvxn' n_raw, n_payload, then n_payload bytes of LZVN (see lzvn.h)
-//   'bvx1' / 'bvx2' entropy-coded blocks (read by other decoders, not by this one)
-// The writer emits only 'bvxn' blocks: some readers (7-Zip among them) fail on 'bvx-'.
+//   'bvx1' / 'bvx2' entropy-coded blocks (see entropyblock.h)
+// The writer codes each piece of input both as 'bvx2' blocks and as one 'bvxn' block and keeps
+// the smaller; it never emits 'bvx-', on which some readers (7-Zip among them) fail.
 namespace diskimage::lzfse {
 
-// The largest input one 'bvxn' block carries; longer inputs take several blocks.
+// The largest piece of input coded on its own; longer inputs take several pieces.
 constexpr size_t kMaxBlockSize = size_t(1) << 20;
 
 // The LZFSE stream of `input`; depends only on the input, so parallel and serial runs agree.
 std::vector<uint8_t> compress(std::span<const uint8_t> input);
 
 // Decodes the complete stream `input` into exactly `output`. Throws diskimage::Error for
-// corrupt data, entropy-coded blocks, a size other than output.size(), or bytes after 'bvx$'.
+// corrupt data, a size other than output.size(), or bytes after 'bvx$'; it never writes
+// outside `output` and needs no memory beyond a block's fixed tables.
 void decompress(std::span<const uint8_t> input, std::span<uint8_t> output);
 
 } // namespace diskimage::lzfse

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diskimage/udif/chunks/matchfinder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,9 +23,10 @@
 // L literals has at most 10, 8, 6 or 4 bytes for L = 0, 1, 2, 3.
 namespace diskimage::lzvn {
 
-// Appends the LZVN coding of `input`, end of stream included, to `out`. Matches reach back
-// at most 65535 bytes and never before input.data(). The output depends only on the input.
-void encode(std::span<const uint8_t> input, std::vector<uint8_t> &out);
+// Appends the LZVN coding of `input` as `parse` (lz::parse of that input) splits it, end of
+// stream included, to `out`. Matches farther back than 65535 bytes become literals.
+void encode(std::span<const uint8_t> input, std::span<const lz::Sequence> parse,
+            std::vector<uint8_t> &out);
 
 // Decodes the stream `input` into buffer[start, start + length). Matches may reach back to
 // buffer.data() (output of earlier blocks). Throws diskimage::Error unless the stream fills

@@ -37,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         AttachCase{"Partitioned",
                    "/dev/disk4   \tGUID_partition_scheme\t\n/dev/disk4s1 \tApple_HFS\t@V/My App\n",
                    "/dev/disk4s1", "@V/My App"},
-        AttachCase{"BareVolume", "/dev/disk7\t\t@V/Name 1  \n", "/dev/disk7", "@V/Name 1"},
+        AttachCase{"BareVolume", "/dev/disk7\t\t@V/Name 1\n", "/dev/disk7", "@V/Name 1"},
+        // A name may end in spaces: the field is taken whole, padding before it is not.
+        AttachCase{"NameEndsInSpaces", "/dev/disk7\t\t  @V/Name 1  \n", "/dev/disk7",
+                   "@V/Name 1  "},
         AttachCase{"DeviceBeforeMountLine", "/dev/disk2\tGUID\n\t\t@V/X\n", "/dev/disk2", "@V/X"},
         AttachCase{"LaterDeviceLinesIgnored", "/dev/disk2\tA\n/dev/disk3\tB\n\t@V/X\n",
                    "/dev/disk2", "@V/X"},

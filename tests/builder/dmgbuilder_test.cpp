@@ -26,7 +26,7 @@ class DMGBuilderTest : public BuilderTestBase {};
 
 TEST_F(DMGBuilderTest, SuccessfulBuildRunsEveryStepInOrder) {
   DMGProject project = this->project();
-  project.volumeName = QStringLiteral(" My App ");
+  project.volumeName = QStringLiteral("My  App");
   ASSERT_EQ(build(project), std::nullopt);
 
   const QList<ToolCall> creates = mTools.callsOf(QStringLiteral("hdiutil create"));
@@ -62,7 +62,7 @@ TEST_F(DMGBuilderTest, SuccessfulBuildRunsEveryStepInOrder) {
           QStringLiteral("background.tiff"),
       QStringLiteral("du -sk ") + stage,
       QStringLiteral("hdiutil create -srcfolder ") + stage +
-          QStringLiteral(" -volname  My App  -fs HFS+ -fsargs -c c=64,a=16,e=16 -format UDRW "
+          QStringLiteral(" -volname My  App -fs HFS+ -fsargs -c c=64,a=16,e=16 -format UDRW "
                          "-size 32m ") +
           image,
       QStringLiteral("hdiutil attach ") + image +
@@ -77,7 +77,7 @@ TEST_F(DMGBuilderTest, SuccessfulBuildRunsEveryStepInOrder) {
   };
   EXPECT_EQ(commandLines(mTools.calls()), expectedTools);
   // The volume name keeps its spaces as one argument.
-  EXPECT_EQ(creates[0].arguments[4], QStringLiteral(" My App "));
+  EXPECT_EQ(creates[0].arguments[4], QStringLiteral("My  App"));
 
   const QStringList expectedLog = {
       QStringLiteral("Staging 2 item(s)…"),
@@ -161,12 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [](DMGProject &p) { p.encryption = ImageEncryption::aes256; },
                     {},
                     "Encryption is enabled but no password was set (Volume tab).",
-                    1},
+                    0},
         FailureCase{"EmptyIdentity",
                     [](DMGProject &p) { p.signingMode = SigningMode::sign; },
                     {},
                     "Code signing is enabled but no signing identity was provided (Volume tab).",
-                    1},
+                    0},
         FailureCase{"Codesign",
                     [](DMGProject &p) {
                       p.signingMode = SigningMode::sign;
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "Notarization requires a keychain profile name (Output tab).\nCreate one "
                     "with:\n  xcrun notarytool store-credentials",
-                    1},
+                    0},
         FailureCase{"Notarytool",
                     [](DMGProject &p) {
                       p.signingMode = SigningMode::signAndNotarize;
@@ -240,6 +240,18 @@ TEST_F(DMGBuilderTest, DetachSucceedingOnTheThirdAttemptGoesOn) {
   EXPECT_TRUE(logged(QStringLiteral("Detach busy, retrying (2/5)…")));
   EXPECT_FALSE(logged(QStringLiteral("Detach busy, retrying (3/5)…")));
   EXPECT_TRUE(logged(QStringLiteral("✅ Done: ") + outputPath()));
+}
+
+TEST_F(DMGBuilderTest, DetachFailingForAnotherCauseReportsItAtOnce) {
+  const QString cause =
+      QStringLiteral("hdiutil: detach failed - No space left on device (/dev/disk4s1 was "
+                     "detached without writing its changes back)\n");
+  mTools.answer(QStringLiteral("hdiutil.detach"), 1, {}, cause);
+  EXPECT_EQ(build(project()), QStringLiteral("hdiutil detach failed:\n") + cause);
+  // The failed attempt and the forced detach that every failure after attaching ends with.
+  EXPECT_EQ(mTools.callsOf(QStringLiteral("hdiutil detach /dev/disk4s1 -force")).size(), 2);
+  EXPECT_FALSE(logged(QStringLiteral("Detach busy, retrying (1/5)…")));
+  EXPECT_TRUE(mTools.callsOf(QStringLiteral("hdiutil convert")).isEmpty());
 }
 
 struct SizeCase {
@@ -352,19 +364,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "-stdinpass"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(DMGBuilderTest, EmptyPasswordFailsAfterDetachWithTheOutputRemoved) {
-  QFile old(outputPath());
-  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-  old.close();
-  DMGProject project = this->project();
-  project.encryption = ImageEncryption::aes128;
-  EXPECT_EQ(build(project),
-            QStringLiteral("Encryption is enabled but no password was set (Volume tab)."));
-  EXPECT_EQ(mTools.callsOf(QStringLiteral("hdiutil detach")).size(), 1);
-  EXPECT_TRUE(mTools.callsOf(QStringLiteral("hdiutil convert")).isEmpty());
-  EXPECT_FALSE(QFile::exists(outputPath()));
-}
-
 TEST_F(DMGBuilderTest, FailedInternetEnableIsOnlyLogged) {
   mTools.answer(QStringLiteral("hdiutil.internet-enable"), 1, {},
                 QStringLiteral("internet-enable is gone\n"));
@@ -471,4 +470,71 @@ TEST_F(DMGBuilderTest, FinderLayoutErrorForcesADetach) {
   EXPECT_EQ(mTools.callsOf(QStringLiteral("hdiutil detach")).size(), 1);
   EXPECT_TRUE(mTools.callsOf(QStringLiteral("sync")).isEmpty());
   EXPECT_FALSE(logged(QStringLiteral("Detaching image…")));
+}
+
+// A failure once the output is being produced puts the previous image back, byte for byte,
+// and leaves nothing else beside it.
+TEST_F(DMGBuilderTest, FailureAfterConvertingKeepsThePreviousOutput) {
+  const struct {
+    const char *tool;
+    SigningMode mode;
+  } cases[] = {{"hdiutil.convert", SigningMode::none},
+               {"codesign", SigningMode::sign},
+               {"xcrun", SigningMode::signAndNotarize}};
+  const QString folder = QFileInfo(outputPath()).path();
+  for (const auto &c : cases) {
+    QFile previous(outputPath());
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("previous image");
+    previous.close();
+    for (const char *tool : {"hdiutil.convert", "codesign", "xcrun"})
+      mTools.answer(QString::fromLatin1(tool), 0);
+    mTools.answer(QString::fromLatin1(c.tool), 1, {}, QStringLiteral("failed\n"));
+    DMGProject project = this->project();
+    project.signingMode = c.mode;
+    project.codeSignIdentity = QStringLiteral("Developer ID");
+    project.notaryProfile = QStringLiteral("notary");
+    ASSERT_TRUE(build(project).has_value()) << c.tool;
+    EXPECT_EQ(previous.open(QIODevice::ReadOnly) ? previous.readAll() : QByteArray(),
+              "previous image")
+        << c.tool;
+    previous.close();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(outputPath()).fileName()})
+        << c.tool;
+  }
+}
+
+TEST_F(DMGBuilderTest, SuccessfulBuildDropsThePreviousOutput) {
+  QFile previous(outputPath());
+  ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+  previous.close();
+  ASSERT_EQ(build(project()), std::nullopt);
+  // The scripted convert writes nothing, so nothing is left at all.
+  EXPECT_TRUE(QDir(QFileInfo(outputPath()).path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .isEmpty());
+}
+
+TEST_F(DMGBuilderTest, FolderAtTheOutputPathIsRefusedBeforeAnyTool) {
+  ASSERT_TRUE(QDir().mkpath(outputPath() + QStringLiteral("/inside")));
+  EXPECT_EQ(
+      build(project()),
+      QStringLiteral("“%1” is a folder. Choose a file name for the disk image.").arg(outputPath()));
+  EXPECT_TRUE(mTools.calls().isEmpty());
+  EXPECT_TRUE(QFileInfo(outputPath() + QStringLiteral("/inside")).isDir());
+}
+
+TEST_F(DMGBuilderTest, EmptyPasswordFailsBeforeAnyToolAndKeepsTheOutput) {
+  QFile old(outputPath());
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("previous");
+  old.close();
+  DMGProject project = this->project();
+  project.encryption = ImageEncryption::aes128;
+  EXPECT_EQ(build(project),
+            QStringLiteral("Encryption is enabled but no password was set (Volume tab)."));
+  EXPECT_TRUE(mTools.calls().isEmpty());
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "previous");
 }

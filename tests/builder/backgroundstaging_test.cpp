@@ -1,6 +1,7 @@
 #include "buildertestbase.h"
 
 #include "render/builtinarrowlibrary.h"
+#include "support/textink.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,4 +130,41 @@ TEST_F(BackgroundStagingTest, MissingBackgroundPictureGivesNoBackgroundAtAll) {
   EXPECT_TRUE(stagingLines().isEmpty());
   EXPECT_FALSE(script().contains("background picture"));
   EXPECT_TRUE(mTools.callsOf(QStringLiteral("sips")).isEmpty());
+}
+
+TEST_F(BackgroundStagingTest, TextIsBakedInTheFaceItsFontNameStandsFor) {
+  const auto background = [&](const QString &fontName) {
+    DMGProject project = this->project();
+    project.backgroundKind = BackgroundKind::color;
+    project.backgroundColor = {1, 1, 1, 1};
+    DMGTextOverlay text;
+    text.text = QStringLiteral("l l l l l");
+    text.fontName = fontName;
+    text.fontSize = 48;
+    text.color = {0, 0, 0, 1};
+    text.setBounds({100, 100, 400, 120});
+    project.textOverlays = {text};
+    EXPECT_EQ(build(project), std::nullopt);
+    return std::pair{QImage(mTools.copyOf(QStringLiteral("tiff-1x.png"))),
+                     QImage(mTools.copyOf(QStringLiteral("tiff-2x.png")))};
+  };
+  const auto [regular, regular2x] = background(QStringLiteral("DejaVuSans"));
+  ASSERT_EQ(regular.size(), QSize(600, 332));
+  ASSERT_EQ(regular2x.size(), QSize(1200, 664));
+  const double ink = TextInk::amount(regular);
+  ASSERT_GT(ink, 300);
+  EXPECT_NEAR(TextInk::slant(regular), 0, 0.03);
+
+  const auto [bold, bold2x] = background(QStringLiteral("DejaVuSans-Bold"));
+  EXPECT_GT(TextInk::amount(bold), 1.3 * ink);
+  EXPECT_GT(TextInk::amount(bold2x), 1.3 * TextInk::amount(regular2x));
+  EXPECT_NEAR(TextInk::slant(bold), 0, 0.03);
+
+  const auto [oblique, oblique2x] = background(QStringLiteral("DejaVuSans-Oblique"));
+  EXPECT_NEAR(TextInk::amount(oblique), ink, 0.2 * ink);
+  EXPECT_GT(TextInk::slant(oblique), 0.12);
+  EXPECT_GT(TextInk::slant(oblique2x), 0.12);
+
+  // A bare family name, as older files hold, still draws its regular face.
+  EXPECT_EQ(background(QStringLiteral("DejaVu Sans")).first, regular);
 }

@@ -268,20 +268,25 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
     found << m.next().captured(1) + "dpi";
   EXPECT_EQ(found, QStringList({"640x372", "1280x744", "72dpi", "144dpi"}));
 
-  // The volume icon: an icns of the ten PNG pictures.
+  // The volume icon: a table of contents, then the ten pictures, 16 and 32 pixels at 1x as
+  // ARGB data and the others as PNG.
   const QByteArray icns = readFile(volume + "/.VolumeIcon.icns");
   ASSERT_GE(icns.size(), 8);
   EXPECT_EQ(icns.left(4), "icns");
   EXPECT_EQ(readBe32(icns, 4), quint32(icns.size()));
   QStringList types;
   for (qsizetype at = 8; at + 8 <= icns.size(); at += readBe32(icns, at + 4)) {
-    types << QString::fromLatin1(icns.mid(at, 4));
-    EXPECT_EQ(icns.mid(at + 8, 4), "\x89PNG");
+    const QString type = QString::fromLatin1(icns.mid(at, 4));
+    types << type;
+    if (type != "TOC ") {
+      EXPECT_EQ(icns.mid(at + 8, 4), type == "ic04" || type == "ic05" ? "ARGB" : "\x89PNG")
+          << type.toStdString();
+    }
     if (readBe32(icns, at + 4) < 8)
       break;
   }
-  EXPECT_EQ(types, QStringList({"icp4", "ic11", "icp5", "ic12", "ic07", "ic13", "ic08", "ic14",
-                                "ic09", "ic10"}));
+  EXPECT_EQ(types, QStringList({"TOC ", "ic04", "ic11", "ic05", "ic12", "ic07", "ic13", "ic08",
+                                "ic14", "ic09", "ic10"}));
   const ToolRun icnsList = runProgram("icns2png", {"-l", volume + "/.VolumeIcon.icns"});
   EXPECT_EQ(icnsList.exitCode, 0) << icnsList.err.toStdString();
   EXPECT_TRUE(icnsList.out.contains("'ic08' 256x256 32-bit icon"));

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The LZ77 parse shared by LZFSE's two coded block kinds: the input as a list of sequences,
+// each `literals` bytes copied as they are, then `length` bytes repeated from `distance` bytes
+// back (the copy may overlap itself). The last sequence has length 0 and holds the bytes after
+// the last match.
+namespace diskimage::lz {
+
+struct Sequence {
+  uint32_t literals;
+  uint32_t length;
+  uint32_t distance;
+};
+
+// The farthest a match reaches back: the largest distance an entropy-coded LZFSE block holds.
+constexpr size_t kMaxDistance = 262139;
+
+// Greedy matching over hash chains with one step of lazy evaluation; matches are at least 4
+// bytes long and never reach before input.data(). Depends only on the input.
+std::vector<Sequence> parse(std::span<const uint8_t> input);
+
+} // namespace diskimage::lz
