@@ -95,6 +95,17 @@ VolumeLayout VolumeReader::layout() const {
   l.attributesBlocks = attributes.extents[0].count;
   l.bitmap.resize(size_t(std::min<uint64_t>(bitmap.size, (uint64_t(mTotalBlocks) + 7) / 8)));
   readFork(bitmap, 0, l.bitmap.data(), l.bitmap.size());
+  // Blocks any fork uses count as used even where the bitmap says otherwise (an update that
+  // stopped between its header and its bitmap).
+  auto mark = [&](const Fork &f) {
+    for (const Extent &e : f.extents)
+      for (uint64_t b = e.start; b < uint64_t(e.start) + e.count && b / 8 < l.bitmap.size(); ++b)
+        l.bitmap[size_t(b / 8)] |= uint8_t(0x80 >> (b % 8));
+  };
+  for (const Fork *f : {&bitmap, &extents, &attributes, &mCatalog})
+    mark(*f);
+  for (const auto &[cnid, f] : mForks)
+    mark(f);
   return l;
 }
 

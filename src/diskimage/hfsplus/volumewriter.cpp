@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <openssl/rand.h>
 #include <set>
@@ -51,8 +52,9 @@ struct Item {
 class Writer {
 public:
   Writer(SourceEntry &root, VolumeOptions options, BlockDevice &device,
-         const ExistingVolume *existing)
-      : mRoot(root), mOptions(std::move(options)), mDevice(device), mExisting(existing) {}
+         const ExistingVolume *existing, const std::function<void()> &beforeWriting)
+      : mRoot(root), mOptions(std::move(options)), mDevice(device), mExisting(existing),
+        mBeforeWriting(beforeWriting) {}
 
   std::optional<uint32_t> run();
 
@@ -70,6 +72,7 @@ private:
   VolumeOptions mOptions;
   BlockDevice &mDevice;
   const ExistingVolume *mExisting;
+  const std::function<void()> &mBeforeWriting;
   std::u16string mVolumeName;
   std::vector<Item> mItems; // everything but the root, children sorted within each folder
   uint32_t mNextCnid = kFirstUserId;
@@ -383,7 +386,10 @@ std::optional<uint32_t> Writer::run() {
       nextAllocation = b + 1;
     }
 
-  // Contents and catalog first, the bitmap and headers that make them the volume's last.
+  if (mBeforeWriting)
+    mBeforeWriting();
+  // Contents and catalog first; then the primary header, whose one sector makes them the
+  // volume; the bitmap last (a reader of an unfinished update counts the forks in use too).
   for (const Item &item : mItems)
     if (item.entry->kind != Kind::Folder && !item.kept)
       copyContents(item);
@@ -393,23 +399,24 @@ std::optional<uint32_t> Writer::run() {
             mAttributesStart, a);
   const std::vector<uint8_t> zeros(1024, 0);
   mDevice.writeAt(0, zeros.data(), zeros.size());
-  mDevice.writeAt(kBlockSize, bitmap.data(), bitmap.size());
   const uint32_t freeBlocks = totalBlocks - usedBlocks - 1;
   writeHeader(kHeaderOffset, totalBlocks, freeBlocks, nextAllocation);
   writeHeader(uint64_t(totalBlocks) * kBlockSize - kHeaderOffset, totalBlocks, freeBlocks,
               nextAllocation);
+  mDevice.writeAt(kBlockSize, bitmap.data(), bitmap.size());
   return mNextCnid;
 }
 
 } // namespace
 
 uint32_t writeVolume(SourceEntry &root, const VolumeOptions &options, BlockDevice &device) {
-  return *Writer(root, options, device, nullptr).run();
+  return *Writer(root, options, device, nullptr, {}).run();
 }
 
 std::optional<uint32_t> updateVolume(SourceEntry &root, const VolumeOptions &options,
-                                     const ExistingVolume &existing, BlockDevice &device) {
-  return Writer(root, options, device, &existing).run();
+                                     const ExistingVolume &existing, BlockDevice &device,
+                                     const std::function<void()> &beforeWriting) {
+  return Writer(root, options, device, &existing, beforeWriting).run();
 }
 
 } // namespace diskimage::hfsplus

@@ -5,6 +5,7 @@
 #include "diskimage/io/blockdevice.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,8 +45,10 @@ struct ExistingVolume {
 // but writing only what changed: kept files keep their blocks, new and changed files and the
 // catalog go into blocks the old volume does not use, then the bitmap and headers are
 // replaced. Returns none, with nothing written, when the old volume's layout is not this
-// writer's or the new parts do not fit beside it.
+// writer's or the new parts do not fit beside it. `beforeWriting` runs once the layout is
+// settled, before the first write.
 std::optional<uint32_t> updateVolume(SourceEntry &root, const VolumeOptions &options,
-                                     const ExistingVolume &existing, BlockDevice &device);
+                                     const ExistingVolume &existing, BlockDevice &device,
+                                     const std::function<void()> &beforeWriting);
 
 } // namespace diskimage::hfsplus

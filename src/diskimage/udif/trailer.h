@@ -19,6 +19,7 @@ struct ImageLayout {
   uint64_t dataForkLength = 0;
   uint32_t dataForkCrc = 0; // CRC32 of the data fork bytes
   std::array<uint8_t, 16> segmentId{};
+  bool checksummed = true; // false: every checksum field says "none"
 };
 
 // A fresh random segment id for a new image.

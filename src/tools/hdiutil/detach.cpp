@@ -33,7 +33,7 @@ diskimage::hfsplus::VolumeOptions writeBackOptions(const mount::DeviceRecord &re
 }
 
 // Updates the image where it is: files as attach left them keep their blocks; new and changed
-// ones and the catalog go where the old volume has nothing, and the bitmap, headers and
+// ones and the catalog go where the old volume has nothing, and the headers, bitmap and
 // trailer are written last. False, with the image untouched, when the volume cannot take it
 // that way. Should writing fail, the trailer is made again, so the image stays a whole one.
 bool updateInPlace(const mount::DeviceRecord &record, diskimage::hfsplus::SourceEntry &root) {
@@ -54,13 +54,20 @@ bool updateInPlace(const mount::DeviceRecord &record, diskimage::hfsplus::Source
         existing.keptFiles[cnid] = *run;
   }
   const auto file = diskimage::FileDevice::openReadWrite(record.imagePath);
+  // While the volume changes, the trailer claims no checksum, so the image stays a valid one
+  // (holding the old volume, then the new) should this process die; the retry finishes it.
+  bool writing = false;
   try {
-    if (!diskimage::hfsplus::updateVolume(root, writeBackOptions(record, volumeSize), existing,
-                                          *file))
+    if (!diskimage::hfsplus::updateVolume(
+            root, writeBackOptions(record, volumeSize), existing, *file, [&] {
+              writing = true;
+              diskimage::udif::appendFlatTrailer(*file, volumeSize, false);
+            }))
       return false;
     diskimage::udif::appendFlatTrailer(*file, volumeSize);
   } catch (...) {
-    diskimage::udif::appendFlatTrailer(*file, volumeSize);
+    if (writing)
+      diskimage::udif::appendFlatTrailer(*file, volumeSize);
     throw;
   }
   return true;
