@@ -1,14 +1,18 @@
 // Disk-image pipeline at payload sizes of 50 MB and 300 MB (and 1.5 GB with --large): a fake
 // app of text, machine code, random bytes and many small files goes through the hdiutil
 // stand-in as the builder drives it (create UDRW, attach, a small change, detach, convert to
-// UDZO level 9 and to ULFO). Each step is set beside a reference run in the same pass, taken
-// between the steps so that both see the same machine load: `cp -a` of the payload for create,
-// attach and detach, `pigz -9` of the UDRW image for the converts. Prints one table per size:
-// wall time, ratio to the reference, peak resident memory and peak disk use (the most blocks
-// the work folder, which holds the payload, the images and the mounted volumes, had allocated
-// while the step ran, sampled; also in copies of the payload).
+// UDZO level 9 and to ULFO), and is also made into an APFS image, against the HFS+ create of
+// the same folder (target: within 1.5 x). Each other step is set beside a reference run in the
+// same pass, taken between the steps so that both see the same machine load: `cp -a` of the
+// payload for create, attach and detach, `pigz -9` of the UDRW image for the converts. Prints
+// one table per size: wall time, ratio to the reference, peak resident memory and peak disk use
+// (the most blocks the work folder, which holds the payload, the images and the mounted
+// volumes, had allocated while the step ran, sampled; also in copies of the payload).
 //
 //   bench_diskimage [--large] [work folder]   (default: a new folder under /tmp, removed after)
+//
+// With BENCH_BASELINE_TOOLS set to the tools folder of another build (say, of the main branch),
+// its hdiutil converts to ULFO just before and just after ours, for the ratio of wall times.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -237,6 +241,14 @@ bool benchPayload(const fs::path &work, uint64_t payloadMB) {
                   0, "cp -a"});
   double cpAfter = cp();
   rows.back().reference = (cpBefore + cpAfter) / 2;
+  const fs::path apfs = work / "apfs.dmg";
+  rows.push_back({"create (UDRW, APFS)",
+                  timed(env + hdiutil + " create -srcfolder " + quoted(source) +
+                            " -volname Bench -fs APFS -format UDRW -size " +
+                            std::to_string(sizeMB) + "m " + quoted(apfs),
+                        work),
+                  rows.back().run.seconds, "HFS+ create"});
+  fs::remove(apfs);
   cpBefore = cpAfter;
   rows.push_back({"attach",
                   timed(env + hdiutil + " attach " + quoted(udrw) +
@@ -271,12 +283,23 @@ bool benchPayload(const fs::path &work, uint64_t payloadMB) {
   const Run pigzMiddle = pigz();
   fs::remove(gz);
   rows.back().reference = (pigzBefore.seconds + pigzMiddle.seconds) / 2;
+  const char *baselineTools = std::getenv("BENCH_BASELINE_TOOLS");
+  auto baselineUlfo = [&] {
+    const Run r = timed(env + baselineTools + "/hdiutil convert " + quoted(udrw) +
+                            " -format ULFO -o " + quoted(out),
+                        work);
+    fs::remove(out);
+    return r;
+  };
+  const Run baselineBefore = baselineTools ? baselineUlfo() : Run{};
   rows.push_back(
       {"convert ULFO",
        timed(env + hdiutil + " convert " + quoted(udrw) + " -format ULFO -o " + quoted(out), work),
        0, "pigz -9"});
   const double ulfoMB = fs::file_size(out) / 1e6;
   fs::remove(out);
+  const double ulfoSeconds = rows.back().run.seconds;
+  const Run baselineAfter = baselineTools ? baselineUlfo() : Run{};
   const Run pigzAfter = pigz();
   fs::remove(gz);
   rows.back().reference = (pigzMiddle.seconds + pigzAfter.seconds) / 2;
@@ -301,8 +324,14 @@ bool benchPayload(const fs::path &work, uint64_t payloadMB) {
   std::printf("create + attach + detach: %.2f s = %.2f x cp -a (%.2f s)\n", pipeline,
               pipeline / (pipelineRef / 3), pipelineRef / 3);
   std::printf("sizes: UDRW %.1f MB, UDZO %.1f MB, pigz -9 %.1f MB (UDZO / pigz %.4f), ULFO %.1f "
-              "MB\n",
-              fs::file_size(udrw) / 1e6, udzoMB, pigzMB, udzoMB / pigzMB, ulfoMB);
+              "MB (ULFO / UDZO %.4f, target <= 1.01)\n",
+              fs::file_size(udrw) / 1e6, udzoMB, pigzMB, udzoMB / pigzMB, ulfoMB, ulfoMB / udzoMB);
+  if (baselineTools) {
+    const double baseline = (baselineBefore.seconds + baselineAfter.seconds) / 2;
+    std::printf("convert ULFO / baseline build's: %.2f s / %.2f s = %.2f (target <= 1.20)%s\n",
+                ulfoSeconds, baseline, ulfoSeconds / baseline,
+                baselineBefore.status == 0 && baselineAfter.status == 0 ? "" : "  FAILED");
+  }
   std::fflush(stdout);
   return ok;
 }

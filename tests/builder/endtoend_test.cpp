@@ -1,14 +1,18 @@
 // A whole build on this host with the real tool stand-ins, checked by readers we did not
-// write: 7-Zip, sleuthkit (on the raw volume from dmg2img), tiffinfo, icns2png and plistutil,
-// and by our own .icns and .DS_Store readers.
+// write: 7-Zip, sleuthkit (on the raw volume from dmg2img), apfsck and fsapfsinfo (on an APFS
+// one), tiffinfo, icns2png and plistutil, and by our own .icns and .DS_Store readers.
 #include "support/testfiles.h"
 #include "support/toolrun.h"
 
 #include "builder/builderror.h"
 #include "builder/dmgbuilder.h"
+#include "diskimage/alias/aliasrecord.h"
+#include "diskimage/apfs/containerreader.h"
+#include "diskimage/dsstore/bplist.h"
 #include "diskimage/dsstore/folderview.h"
 #include "diskimage/dsstore/store.h"
 #include "diskimage/icns/icns.h"
+#include "diskimage/io/blockdevice.h"
 #include "model/dmgproject.h"
 #include "render/builtinarrowlibrary.h"
 
@@ -54,6 +58,40 @@ QByteArray utf16be(const QString &text) {
 // A .DS_Store record's key: the file name's length and UTF-16 units, then the code.
 QByteArray recordKey(const QString &name, const char *code) {
   return be32(name.size()) + utf16be(name) + code;
+}
+
+// What the demo project's volume holds, path by path.
+const QStringList kVolumeTree = {".DS_Store",
+                                 ".VolumeIcon.icns",
+                                 ".background",
+                                 ".background/background.tiff",
+                                 ".background/overlay-0.png",
+                                 "Applications",
+                                 "Demo.app",
+                                 "Demo.app/Contents",
+                                 "Demo.app/Contents/Info.plist",
+                                 "Demo.app/Contents/MacOS",
+                                 "Demo.app/Contents/MacOS/Demo",
+                                 "Demo.app/Contents/Resources",
+                                 "Read Me.txt"};
+
+// 7-Zip tests `image` (clean, no warnings) and extracts it into `files`; returns the sorted
+// paths under `volume` (the volume's folder inside `files`), without alternate streams.
+QStringList sevenZipTree(const QString &image, const QString &files, const QString &volume) {
+  const ToolRun tested = runProgram("7zz", {"t", image});
+  const QString testedText = tested.out + tested.err;
+  EXPECT_EQ(tested.exitCode, 0) << testedText.toStdString();
+  EXPECT_TRUE(testedText.contains("Everything is Ok")) << testedText.toStdString();
+  EXPECT_FALSE(testedText.contains("WARNING", Qt::CaseInsensitive)) << testedText.toStdString();
+  const ToolRun unpack = runProgram("7zz", {"x", "-y", "-o" + files, image});
+  EXPECT_EQ(unpack.exitCode, 0) << unpack.out.toStdString();
+  QStringList tree;
+  QDirIterator it(volume, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    tree.append(QDir(volume).relativeFilePath(it.next()));
+  tree.sort();
+  return tree.filter(QRegularExpression("^[^:]*$")); // "name:com.apple.FinderInfo" and such
 }
 
 class EndToEndTest : public ::testing::Test {
@@ -124,6 +162,23 @@ protected:
     return project;
   }
 
+  // Builds `project` into `image` and returns the log; a failed build, or a warning or error
+  // line in the log, fails the test.
+  QStringList build(const DMGProject &project, const QString &image) {
+    QStringList log;
+    DMGBuilder builder([&log](const QString &line) { log.append(line); },
+                       [](std::chrono::milliseconds) {});
+    try {
+      builder.build(project, QUrl::fromLocalFile(image));
+    } catch (const BuildError &error) {
+      ADD_FAILURE() << error.message().toStdString() << "\n" << log.join(u'\n').toStdString();
+    }
+    for (const QString &line : log)
+      EXPECT_FALSE(line.contains(QStringLiteral("⚠️")) || line.contains(QStringLiteral("❌")))
+          << line.toStdString();
+    return log;
+  }
+
   QTemporaryDir mDir;
 };
 
@@ -132,14 +187,8 @@ protected:
 TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   const QString image = path("Velmora Demo.dmg");
   const DMGProject builtProject = project();
-  QStringList log;
-  DMGBuilder builder([&log](const QString &line) { log.append(line); },
-                     [](std::chrono::milliseconds) {});
-  try {
-    builder.build(builtProject, QUrl::fromLocalFile(image));
-  } catch (const BuildError &error) {
-    FAIL() << error.message().toStdString() << "\n" << log.join(u'\n').toStdString();
-  }
+  const QStringList log = build(builtProject, image);
+  ASSERT_FALSE(HasFailure());
   const std::string fullLog = log.join(u'\n').toStdString();
 
   // The log, line for line: the builder's own lines and the tool command lines.
@@ -178,8 +227,6 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   };
   QStringList ours;
   for (const QString &line : log) {
-    EXPECT_FALSE(line.contains(QStringLiteral("⚠️")) || line.contains(QStringLiteral("❌")))
-        << line.toStdString();
     if (line.startsWith(QLatin1String("$ ")) || expected.contains(line))
       ours.append(line);
   }
@@ -189,27 +236,9 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   EXPECT_FALSE(QFile::exists(buildDir));
 
   // 7-Zip: the image tests clean and holds every item under the volume name.
-  const ToolRun tested = runProgram("7zz", {"t", image});
-  const QString testedText = tested.out + tested.err;
-  EXPECT_EQ(tested.exitCode, 0) << testedText.toStdString();
-  EXPECT_TRUE(testedText.contains("Everything is Ok")) << testedText.toStdString();
-  EXPECT_FALSE(testedText.contains("WARNING", Qt::CaseInsensitive)) << testedText.toStdString();
   const QString files = path("files");
-  const ToolRun unpack = runProgram("7zz", {"x", "-y", "-o" + files, image});
-  ASSERT_EQ(unpack.exitCode, 0) << unpack.out.toStdString();
   const QString volume = files + "/Velmora Demo";
-  QStringList tree;
-  QDirIterator it(volume, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext())
-    tree.append(QDir(volume).relativeFilePath(it.next()));
-  tree.sort();
-  EXPECT_EQ(
-      tree,
-      QStringList({".DS_Store", ".VolumeIcon.icns", ".background", ".background/background.tiff",
-                   ".background/overlay-0.png", "Applications", "Demo.app", "Demo.app/Contents",
-                   "Demo.app/Contents/Info.plist", "Demo.app/Contents/MacOS",
-                   "Demo.app/Contents/MacOS/Demo", "Demo.app/Contents/Resources", "Read Me.txt"}));
+  EXPECT_EQ(sevenZipTree(image, files, volume), kVolumeTree);
   EXPECT_EQ(readFile(volume + "/Read Me.txt"), "Drag the app onto Applications.\n");
   EXPECT_EQ(readFile(volume + "/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
   EXPECT_EQ(readFile(volume + "/Demo.app/Contents/Info.plist"),
@@ -331,4 +360,63 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
               diskimage::dsstore::iconLocation(std::int32_t(x), std::int32_t(y)))
         << name.toStdString();
   EXPECT_FALSE(store.contains("pBBk"));
+}
+
+TEST_F(EndToEndTest, BuildsAnApfsImageThatIndependentReadersAccept) {
+  const QString image = path("Velmora Demo.dmg");
+  DMGProject apfsProject = project();
+  apfsProject.filesystem = FilesystemKind::apfs;
+  const QStringList log = build(apfsProject, image);
+  ASSERT_FALSE(HasFailure());
+  const std::string fullLog = log.join(u'\n').toStdString();
+  EXPECT_EQ(log.filter(QRegularExpression("^\\$ hdiutil create .* -fs APFS ")).size(), 1)
+      << fullLog;
+  EXPECT_EQ(log.last(), "✅ Done: " + image);
+
+  // 7-Zip: the image tests clean and holds every item, at the top of the APFS volume.
+  const QString files = path("files");
+  EXPECT_EQ(sevenZipTree(image, files, files), kVolumeTree);
+  EXPECT_EQ(readFile(files + "/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
+  EXPECT_TRUE(QFileInfo(files + "/Demo.app/Contents/MacOS/Demo").isExecutable());
+
+  // The expanded container: apfsck finds nothing wrong, fsapfsinfo lists the same tree.
+  const QString raw = path("volume.raw");
+  ASSERT_EQ(runProgram("dmg2img", {"-i", image, "-o", raw}).exitCode, 0);
+  const ToolRun check = runProgram("apfsck", {"-cuw", raw});
+  EXPECT_EQ(check.exitCode, 0) << (check.out + check.err).toStdString();
+  EXPECT_EQ(check.out + check.err, "");
+  const ToolRun info = runProgram("fsapfsinfo", {"-H", raw});
+  QStringList listed;
+  for (const QString &line : info.out.split(u'\n'))
+    if (line.startsWith(QLatin1String("/{")) && line.indexOf(QLatin1String("}/")) + 2 < line.size())
+      listed.append(line.mid(line.indexOf(QLatin1String("}/")) + 2));
+  listed.sort();
+  EXPECT_EQ(listed, kVolumeTree) << info.out.toStdString();
+
+  // The root folder carries the custom-icon flag, and the background alias names the
+  // picture by the inode number it has in the image.
+  auto device = diskimage::FileDevice::openRead(raw.toStdString());
+  const diskimage::apfs::ContainerReader volume(*device, 0);
+  const auto root = volume.tree();
+  EXPECT_EQ(root.finderFlags & 0x0400, 0x0400);
+  uint32_t tiffId = 0;
+  for (const auto &entry : root.children)
+    if (entry.name == ".background")
+      for (const auto &picture : entry.children)
+        if (picture.name == "background.tiff")
+          tiffId = picture.cnid;
+  ASSERT_NE(tiffId, 0u);
+  const ToolRun entry = runProgram("fsapfsinfo", {"-E", QString::number(tiffId), raw});
+  EXPECT_TRUE(entry.out.contains("Name\t\t\t: background.tiff")) << entry.out.toStdString();
+  diskimage::binary::Bytes aliasBytes;
+  for (const auto &r : diskimage::dsstore::read(bytesOf(readFile(files + "/.DS_Store"))))
+    if (r.name == u"." && r.code == "icvp")
+      for (const auto &e : diskimage::bplist::read(r.bytes).entries)
+        if (e.key == "backgroundImageAlias")
+          aliasBytes = e.value.dataValue;
+  ASSERT_FALSE(aliasBytes.empty());
+  const diskimage::alias::Target target = diskimage::alias::read(aliasBytes);
+  EXPECT_EQ(target.fileCnid, tiffId);
+  EXPECT_EQ(target.volumeName, "Velmora Demo");
+  EXPECT_EQ(target.volumePath, "/.background/background.tiff");
 }

@@ -1,6 +1,7 @@
 #include "diskimage/diskfixture.h"
 #include "tools/hdiutilrun.h"
 
+#include "diskimage/apfs/containerreader.h"
 #include "diskimage/hfsplus/format.h"
 #include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/mount/deviceregistry.h"
@@ -19,13 +20,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> listed(const fs::path &image) {
+// The volume's paths as 7-Zip lists them. It puts an HFS+ volume's entries in a folder named
+// after the volume, an APFS volume's at the top.
+std::set<std::string> listed(const fs::path &image, bool inVolumeFolder = true) {
   std::set<std::string> paths;
   std::istringstream lines(run("7zz l -slt " + diskfixture::quoted(image)).text);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("Path = ", 0) == 0 && line.size() > 7 && line[7] != '/' &&
-        line.find('/') != std::string::npos)
-      paths.insert(line.substr(line.find('/') + 1));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Path = ", 0) != 0 || line.size() <= 7 || line[7] == '/')
+      continue;
+    const std::string path = line.substr(7);
+    if (!inVolumeFolder && path != image.string() && path != "0.apfs") // image, partition
+      paths.insert(path);
+    else if (inVolumeFolder && path.find('/') != std::string::npos)
+      paths.insert(path.substr(path.find('/') + 1));
+  }
   return paths;
 }
 
@@ -36,26 +44,44 @@ uint32_t cnidOf(const diskimage::hfsplus::SourceEntry &root, const std::string &
   return 0;
 }
 
+// A reader for the image's volume, of whichever file system it holds.
+std::unique_ptr<diskimage::hfsplus::VolumeContents> volumeOf(const diskimage::BlockDevice &image) {
+  if (diskimage::apfs::ContainerReader::isContainer(image, 0))
+    return std::make_unique<diskimage::apfs::ContainerReader>(image, 0);
+  return std::make_unique<diskimage::hfsplus::VolumeReader>(image, 0);
+}
+
 struct HdiutilTest : ::testing::Test {
   fs::path dir = scratchDir();
   void TearDown() override { fs::remove_all(dir); }
 };
 
+struct FileSystemCase {
+  std::string fs, size;
+  std::string composedCafe; // how the root's "Café" is stored
+};
+
+void PrintTo(const FileSystemCase &c, std::ostream *out) {
+  *out << c.fs;
+}
+
+struct HdiutilFileSystemTest : HdiutilTest, ::testing::WithParamInterface<FileSystemCase> {};
+
 } // namespace
 
-TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
+TEST_P(HdiutilFileSystemTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
+  const FileSystemCase &c = GetParam();
   makeStandardTree(dir / "stage");
   const fs::path image = dir / "temp.dmg";
   const Output created =
       run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
-          " -volname 'My App' -fs HFS+ -fsargs '-c c=64,a=16,e=16' -format "
-          "UDRW -size 40m " +
-          diskfixture::quoted(image));
+          " -volname 'My App' -fs " + c.fs + " -fsargs '-c c=64,a=16,e=16' -format UDRW -size " +
+          c.size + " " + diskfixture::quoted(image));
   ASSERT_EQ(created.status, 0) << created.text;
   uint32_t linkCnid = 0;
   {
     auto reader = diskimage::udif::openImage(image.string());
-    linkCnid = cnidOf(diskimage::hfsplus::VolumeReader(*reader, 0).tree(), "Applications");
+    linkCnid = cnidOf(volumeOf(*reader)->tree(), "Applications");
   }
 
   const Mount m = attach(image);
@@ -85,6 +111,11 @@ TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
   for (int i = 0; i < 500 && !fs::is_empty(removing); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(fs::is_empty(removing));
+  if (c.fs == "APFS") { // the read/write image's data fork is the container itself
+    const Output check = run("apfsck -cuw " + diskfixture::quoted(image));
+    EXPECT_EQ(check.status, 0) << check.text;
+    EXPECT_EQ(check.text, "");
+  }
 
   const fs::path final = dir / "final.dmg";
   const Output converted =
@@ -96,7 +127,7 @@ TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
   EXPECT_EQ(test.text.find("WARNING"), std::string::npos) << test.text;
   const std::set<std::string> expected = {".VolumeIcon.icns",
                                           "Applications",
-                                          "Cafe\xCC\x81",
+                                          c.composedCafe,
                                           "empty",
                                           "new.txt",
                                           "sub",
@@ -104,14 +135,14 @@ TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
                                           "sub/deeper",
                                           "sub/deeper/big.bin",
                                           "sub/deeper/emptydir"};
-  EXPECT_EQ(listed(final), expected);
+  EXPECT_EQ(listed(final, c.fs == "HFS+"), expected);
 
   auto reader = diskimage::udif::openImage(final.string());
-  diskimage::hfsplus::VolumeReader volume(*reader, 0);
-  const auto root = volume.tree();
+  const auto volume = volumeOf(*reader);
+  const auto root = volume->tree();
   EXPECT_EQ(root.finderFlags, diskimage::hfsplus::kHasCustomIcon);
   EXPECT_EQ(cnidOf(root, "Applications"), linkCnid);
-  EXPECT_EQ(volume.info().name, "My App");
+  EXPECT_EQ(volume->info().name, "My App");
 
   // internet-enable checks the image and leaves it as it is.
   const std::string before = readFile(final);
@@ -127,7 +158,30 @@ TEST_F(HdiutilTest, CreateAttachChangeDetachConvertKeepsExactlyTheChangedTree) {
   EXPECT_EQ(readFile(fs::path(mro.mountPoint) / "sub" / "deeper" / "big.bin"),
             randomBytes(1'500'000, 9));
   EXPECT_EQ(run(hdiutil() + " detach " + diskfixture::quoted(mro.mountPoint)).status, 0);
+
+  // Convert copies the volume whatever its file system: an encrypted ULFO copy attaches with
+  // the same tree.
+  const fs::path locked = dir / "locked.dmg";
+  const Output encrypted =
+      run("printf secret | " + hdiutil() + " convert " + diskfixture::quoted(final) +
+          " -format ULFO -encryption AES-128 -stdinpass -o " + diskfixture::quoted(locked));
+  ASSERT_EQ(encrypted.status, 0) << encrypted.text;
+  const Output opened = run("printf secret | " + hdiutil() + " attach " +
+                            diskfixture::quoted(locked) + " -stdinpass -nobrowse");
+  ASSERT_EQ(opened.status, 0) << opened.text;
+  const Mount menc = parseAttach(opened.text);
+  EXPECT_EQ(readFile(fs::path(menc.mountPoint) / "new.txt"), "new");
+  EXPECT_EQ(fs::read_symlink(fs::path(menc.mountPoint) / "Applications"), "/Applications");
+  EXPECT_EQ(run(hdiutil() + " detach " + menc.device).status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(, HdiutilFileSystemTest,
+                         ::testing::Values(FileSystemCase{"HFS+", "40m", "Cafe\xCC\x81"},
+                                           FileSystemCase{"APFS", "130m", "Caf\xC3\xA9"}),
+                         [](const auto &info) {
+                           return info.param.fs == "APFS" ? std::string("Apfs")
+                                                          : std::string("HfsPlus");
+                         });
 
 TEST_F(HdiutilTest, TwoImagesOfOneNameAttachSideBySide) {
   writeFile(dir / "stage" / "x", "x");
@@ -176,6 +230,16 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
     corrupt[i] = 0; // and no volume header
   writeFile(dir / "corrupt.dmg", corrupt);
   writeFile(dir / "garbage.dmg", randomBytes(100000, 3));
+  // An APFS image whose container superblock no longer matches its checksum.
+  const fs::path apfs = dir / "apfs.dmg";
+  ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
+                " -volname V -fs APFS -format UDRW " + diskfixture::quoted(apfs))
+                .status,
+            0);
+  std::string damagedApfs = readFile(apfs);
+  damagedApfs[200] ^= 1;
+  writeFile(dir / "damaged-apfs.dmg", damagedApfs);
+  fs::remove(apfs);
 
   const std::string out = (dir / "out.dmg").string();
   const std::string src = " -srcfolder " + diskfixture::quoted(dir / "stage");
@@ -185,12 +249,14 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
   } cases[] = {
       {"frobnicate", "unknown verb"},
       {"create" + src + " -bogus " + out, "create failed - unknown option -bogus"},
-      {"create" + src + " -fs APFS -format UDRW -size 40m " + out,
-       "create failed - this host's image tool cannot write APFS"},
+      {"create" + src + " -fs ZFS -format UDRW -size 40m " + out,
+       "create failed - file system ZFS is not supported"},
       {"create" + src + " -fs HFS+ -format UDRW -size 4m " + out,
        "create failed - the contents need"},
       {"create -srcfolder " + diskfixture::quoted(dir / "clash") + " -size 8m " + out,
        "are the same to HFS+"},
+      {"create -srcfolder " + diskfixture::quoted(dir / "clash") + " -fs APFS -size 8m " + out,
+       "are the same to APFS"},
       {"create -srcfolder " + diskfixture::quoted(dir / "missing") + " -size 8m " + out,
        "create failed - "},
       {"create" + src + " -fs HFS+ -format UDRW -size 40x " + out, "invalid size"},
@@ -213,6 +279,8 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
       {"attach " + diskfixture::quoted(dir / "corrupt.dmg") + " -readwrite -noverify",
        "attach failed - "},
       {"attach " + diskfixture::quoted(dir / "garbage.dmg"), "attach failed - "},
+      {"attach " + diskfixture::quoted(dir / "damaged-apfs.dmg") + " -readwrite -noverify",
+       "attach failed - damaged APFS volume: the container superblock has a bad checksum"},
       {"attach " + image + " -readwrite -wat", "unknown option -wat"},
       {"detach /dev/disk77", "detach failed - /dev/disk77: No such file or directory"},
   };

@@ -1,11 +1,14 @@
 #include "diskimage/hfsplus/sourcetree.h"
 
+#include "diskimage/hfsplus/format.h"
 #include "diskimage/io/error.h"
 
 #include <algorithm>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +71,59 @@ SourceEntry scanFolder(const std::string &folder) {
   if (root.kind != SourceEntry::Kind::Folder)
     throw Error(folder + " is not a folder");
   return root;
+}
+
+uint32_t hfsDate(int64_t unixSeconds) {
+  const int64_t t = unixSeconds + int64_t(kSecondsFrom1904To1970);
+  return uint32_t(std::clamp<int64_t>(t, 0, 0xFFFFFFFF));
+}
+
+uint32_t assignIds(SourceEntry &root, uint32_t nextCnid) {
+  std::set<uint32_t> taken;
+  std::vector<SourceEntry *> entries;
+  std::vector<SourceEntry *> pending{&root};
+  while (!pending.empty()) {
+    SourceEntry *e = pending.back();
+    pending.pop_back();
+    if (e != &root) {
+      if (e->cnid < kFirstUserId || !taken.insert(e->cnid).second)
+        e->cnid = 0;
+      entries.push_back(e);
+    }
+    for (SourceEntry &child : e->children)
+      pending.push_back(&child);
+  }
+  root.cnid = kRootFolderId;
+  uint32_t next = std::max(nextCnid, kFirstUserId);
+  if (!taken.empty())
+    next = std::max(next, *taken.rbegin() + 1);
+  const uint32_t now = hfsDate(std::time(nullptr));
+  entries.push_back(&root);
+  for (SourceEntry *e : entries) {
+    if (e->cnid == 0)
+      e->cnid = next++;
+    if (e->createDate == 0)
+      e->createDate = e->modified ? hfsDate(e->modified) : now;
+  }
+  return next;
+}
+
+void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t offset) {
+  const int fd = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throwErrno("cannot read " + entry.path);
+  uint64_t copied = 0;
+  struct stat st {};
+  try {
+    copied = device.copyFromFile(offset, fd, 0, entry.size);
+  } catch (const Error &error) {
+    ::close(fd);
+    throw Error("cannot copy " + entry.path + ": " + error.what());
+  }
+  const bool sameSize = ::fstat(fd, &st) == 0 && uint64_t(st.st_size) == entry.size;
+  ::close(fd);
+  if (copied != entry.size || !sameSize)
+    throw Error(entry.path + " changed while it was copied");
 }
 
 } // namespace diskimage::hfsplus

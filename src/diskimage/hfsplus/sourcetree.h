@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diskimage/io/blockdevice.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +29,44 @@ struct SourceEntry {
   std::vector<SourceEntry> children;
 };
 
+// What a reader tells of a volume besides its tree.
+struct VolumeInfo {
+  std::string name;
+  uint32_t createDate = 0; // local time, since 1904, as HFS+ keeps it
+  uint32_t nextCnid = 0;
+  uint64_t size = 0; // bytes
+  uint32_t blockSize = 0;
+};
+
+// A volume read back: its tree with each entry's metadata, and file contents on demand. The
+// readers of both file systems give one.
+class VolumeContents {
+public:
+  virtual ~VolumeContents() = default;
+  virtual const VolumeInfo &info() const = 0;
+  // The root folder with everything in it. `path` is empty; link targets are filled in.
+  virtual SourceEntry tree() const = 0;
+  // Reads bytes of the file with this id.
+  virtual void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const = 0;
+  // Writes the whole file with this id into the open file `fd` from its start.
+  virtual void copyFile(uint32_t cnid, int fd) const = 0;
+};
+
 // Reads the tree under `folder` (without following links). Throws Error for an unreadable
 // file or folder and for entries that are neither files, folders nor links.
 SourceEntry scanFolder(const std::string &folder);
+
+// An HFS date (seconds since 1904) for Unix seconds, clamped to what 32 bits hold.
+uint32_t hfsDate(int64_t unixSeconds);
+
+// Gives the root folder CNID 2 and each other entry without a usable id (none, a reserved
+// one, or one taken twice) the next free id from `nextCnid` (at least 16), so ids a mounted
+// volume recorded stay; fills in missing creation dates (the modification time, else now).
+// Returns the next unused id. Both file systems number their entries this way.
+uint32_t assignIds(SourceEntry &root, uint32_t nextCnid);
+
+// Copies the `size` bytes of the file at `entry.path` to `device` at `offset`. Throws Error
+// when the file cannot be read or its size is no longer `entry.size`.
+void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t offset);
 
 } // namespace diskimage::hfsplus

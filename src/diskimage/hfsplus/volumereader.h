@@ -15,14 +15,6 @@
 // checked before use, so a damaged volume fails with an Error.
 namespace diskimage::hfsplus {
 
-struct VolumeInfo {
-  std::string name;
-  uint32_t createDate = 0; // as stored: local time, since 1904
-  uint32_t nextCnid = 0;
-  uint64_t size = 0; // bytes
-  uint32_t blockSize = 0;
-};
-
 // Where a volume keeps its special files and which blocks it uses, for updating it in place.
 struct VolumeLayout {
   uint32_t totalBlocks = 0;
@@ -34,19 +26,18 @@ struct VolumeLayout {
   std::vector<uint8_t> bitmap; // one bit per block, most significant first; set: in use
 };
 
-class VolumeReader {
+class VolumeReader : public VolumeContents {
 public:
   // The volume starts at `offset` of `device`.
   VolumeReader(const BlockDevice &device, uint64_t offset);
 
-  const VolumeInfo &info() const { return mInfo; }
-  // The tree: the root folder with everything in it, in catalog order. `path` is empty; link
-  // targets are filled in.
-  SourceEntry tree() const;
+  const VolumeInfo &info() const override { return mInfo; }
+  // The tree in catalog order.
+  SourceEntry tree() const override;
   // Reads a file's data fork bytes.
-  void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const;
+  void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const override;
   // Writes a file's whole data fork into the open file `fd` from its start.
-  void copyFile(uint32_t cnid, int fd) const;
+  void copyFile(uint32_t cnid, int fd) const override;
   // A file's data fork as {first block, block count} when it lies in one run of blocks.
   std::optional<std::pair<uint32_t, uint32_t>> fileRun(uint32_t cnid) const;
   VolumeLayout layout() const;

@@ -13,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <openssl/rand.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +21,6 @@ namespace diskimage::hfsplus {
 namespace {
 
 using Kind = SourceEntry::Kind;
-
-uint32_t hfsDate(int64_t unixSeconds) {
-  const int64_t t = unixSeconds + int64_t(kSecondsFrom1904To1970);
-  return uint32_t(std::clamp<int64_t>(t, 0, 0xFFFFFFFF));
-}
 
 uint32_t localNow() {
   const std::time_t now = std::time(nullptr);
@@ -60,7 +54,6 @@ public:
 
 private:
   void collect(SourceEntry &folder, const std::string &where);
-  void assignIds();
   std::vector<BTreeRecord> catalogRecords() const;
   bool placeInExisting(std::vector<uint8_t> &bitmap);
   void writeHeader(uint64_t at, uint32_t totalBlocks, uint32_t freeBlocks, uint32_t dataEnd);
@@ -104,37 +97,6 @@ void Writer::collect(SourceEntry &folder, const std::string &where) {
       ++mFiles;
     }
   }
-}
-
-void Writer::assignIds() {
-  // Ids a mounted volume recorded stay; duplicates and reserved ids are given new ones.
-  std::set<uint32_t> taken;
-  std::vector<SourceEntry *> entries;
-  std::vector<SourceEntry *> pending{&mRoot};
-  while (!pending.empty()) {
-    SourceEntry *e = pending.back();
-    pending.pop_back();
-    if (e != &mRoot) {
-      if (e->cnid < kFirstUserId || !taken.insert(e->cnid).second)
-        e->cnid = 0;
-      entries.push_back(e);
-    }
-    for (SourceEntry &child : e->children)
-      pending.push_back(&child);
-  }
-  mRoot.cnid = kRootFolderId;
-  mNextCnid = std::max(mOptions.nextCnid, kFirstUserId);
-  if (!taken.empty())
-    mNextCnid = std::max(mNextCnid, *taken.rbegin() + 1);
-  const uint32_t now = hfsDate(std::time(nullptr));
-  for (SourceEntry *e : entries) {
-    if (e->cnid == 0)
-      e->cnid = mNextCnid++;
-    if (e->createDate == 0)
-      e->createDate = e->modified ? hfsDate(e->modified) : now;
-  }
-  if (mRoot.createDate == 0)
-    mRoot.createDate = mRoot.modified ? hfsDate(mRoot.modified) : now;
 }
 
 CatalogAttributes attributesOf(const SourceEntry &e) {
@@ -203,22 +165,8 @@ void Writer::copyContents(const Item &item) {
     mDevice.writeAt(at, e.linkTarget.data(), e.linkTarget.size());
     at += e.linkTarget.size();
   } else {
-    const int fd = ::open(e.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      throwErrno("cannot read " + e.path);
-    uint64_t copied = 0;
-    struct stat st {};
-    try {
-      copied = mDevice.copyFromFile(at, fd, 0, e.size);
-    } catch (const Error &error) {
-      ::close(fd);
-      throw Error("cannot copy " + e.path + ": " + error.what());
-    }
-    const bool sameSize = ::fstat(fd, &st) == 0 && uint64_t(st.st_size) == e.size;
-    ::close(fd);
-    if (copied != e.size || !sameSize)
-      throw Error(e.path + " changed while it was copied");
-    at += copied;
+    copyFileContents(e, mDevice, at);
+    at += e.size;
   }
   if (at < end) { // zero the tail of the last block
     static const uint8_t zeros[kBlockSize] = {};
@@ -345,7 +293,7 @@ std::optional<uint32_t> Writer::run() {
   mCreateDate = mOptions.createDate ? mOptions.createDate : localNow();
   if (RAND_bytes(mVolumeId, sizeof mVolumeId) != 1)
     throw Error("no random bytes for the volume id");
-  assignIds();
+  mNextCnid = assignIds(mRoot, mOptions.nextCnid);
   collect(mRoot, "");
   for (Item &item : mItems)
     if (item.entry->kind != Kind::Folder)

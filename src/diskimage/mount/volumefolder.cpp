@@ -47,7 +47,7 @@ void stamp(const std::string &path, EntryInfo &info) {
   info.changeNs = uint64_t(st.st_ctim.tv_sec) * 1'000'000'000u + uint64_t(st.st_ctim.tv_nsec);
 }
 
-void copyOut(const hfsplus::VolumeReader &volume, const FileJob &job) {
+void copyOut(const hfsplus::VolumeContents &volume, const FileJob &job) {
   const int fd = ::open(job.path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0)
     throwErrno("cannot write " + job.path);
@@ -69,7 +69,7 @@ void unpack(const SourceEntry &folder, const std::string &dir, const std::string
             std::map<std::string, EntryInfo> &out, std::vector<FileJob> &files) {
   for (const SourceEntry &e : folder.children) {
     if (e.name.empty() || e.name == "." || e.name == ".." || e.name.find('\0') != std::string::npos)
-      throw Error("damaged HFS+ volume: an entry has an unusable name");
+      throw Error("damaged volume: an entry has an unusable name");
     const std::string path = dir + "/" + e.name;
     const std::string key = rel.empty() ? e.name : rel + "/" + e.name;
     EntryInfo &info = out[key] = EntryInfo{e.cnid, e.finderFlags, e.createDate};
@@ -99,7 +99,7 @@ void unpack(const SourceEntry &folder, const std::string &dir, const std::string
 }
 
 // Copies the files' contents, on `threads` threads when more than one; the first error wins.
-void copyAll(const hfsplus::VolumeReader &volume, const std::vector<FileJob> &files,
+void copyAll(const hfsplus::VolumeContents &volume, const std::vector<FileJob> &files,
              unsigned threads) {
   if (threads <= 1) {
     for (const FileJob &job : files)
@@ -137,11 +137,11 @@ uint64_t fileBytes(const SourceEntry &e) {
 }
 
 // The files of a sound volume fit in it; the folder's disk must hold them too.
-void checkRoom(const hfsplus::VolumeReader &volume, const SourceEntry &root,
+void checkRoom(const hfsplus::VolumeContents &volume, const SourceEntry &root,
                const std::string &folder) {
   const uint64_t needed = fileBytes(root);
   if (needed > volume.info().size)
-    throw Error("damaged HFS+ volume: its files hold more bytes than the volume has");
+    throw Error("damaged volume: its files hold more bytes than the volume has");
   struct statvfs disk {};
   if (::statvfs(folder.c_str(), &disk) != 0)
     throwErrno("cannot use " + folder);
@@ -184,7 +184,7 @@ void collectUnchanged(const SourceEntry &e, const std::string &rel, const Device
 
 } // namespace
 
-std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeReader &volume,
+std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &volume,
                                               const std::string &folder, unsigned threads) {
   const SourceEntry root = volume.tree();
   checkRoom(volume, root, folder);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "diskimage/hfsplus/sourcetree.h"
-#include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/mount/deviceregistry.h"
 
 #include <map>
@@ -16,7 +15,7 @@ namespace diskimage::mount {
 // Refuses files that hold more than the volume's size or than the folder's disk has free.
 // File contents are copied on `threads` threads (0: one per core), which needs a volume whose
 // device may be read from several threads at once; 1 for any other.
-std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeReader &volume,
+std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &volume,
                                               const std::string &folder, unsigned threads);
 
 // Scans the mount folder of `record` and gives every entry the CNID, Finder flags and

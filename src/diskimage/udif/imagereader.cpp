@@ -215,7 +215,8 @@ void ImageReader::copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint6
 
 uint64_t ImageReader::volumeOffset() const {
   for (const Partition &part : mPartitions)
-    if (part.name.find("Apple_HFS") != std::string::npos)
+    if (part.name.find("Apple_HFS") != std::string::npos ||
+        part.name.find("Apple_APFS") != std::string::npos)
       return part.firstSector * kSectorSize;
   return 0;
 }

@@ -105,6 +105,7 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   ImageLayout layout;
   layout.sectorCount = checkedSectors(volume.size());
   layout.segmentId = options.segmentId ? *options.segmentId : randomSegmentId();
+  layout.partitionName = partitionNameFor(volume);
 
   ThreadPool pool(options.threads);
   // Chunks in flight: enough to keep every thread busy, and a cap that bounds memory (each
@@ -162,6 +163,7 @@ void appendFlatTrailer(FileDevice &file, uint64_t volumeSize, bool checksummed) 
   ImageLayout layout;
   layout.sectorCount = checkedSectors(volumeSize);
   layout.segmentId = randomSegmentId();
+  layout.partitionName = partitionNameFor(file);
   layout.checksummed = checksummed;
   if (checksummed)
     layout.partitionCrc = fileCrc(file, volumeSize);

@@ -11,7 +11,6 @@ namespace diskimage::udif {
 
 namespace {
 
-constexpr const char *kPartitionName = "disk image (Apple_HFS : 0)";
 constexpr size_t kPlstSize = 0x334;
 
 void storeCrc(uint8_t *field, uint32_t crc, const ImageLayout &layout) {
@@ -58,14 +57,14 @@ std::string plist(const ImageLayout &layout) {
                     "\t\t<key>blkx</key>\n\t\t<array>\n\t\t\t<dict>\n"
                     "\t\t\t\t<key>Attributes</key>\n\t\t\t\t<string>0x0050</string>\n"
                     "\t\t\t\t<key>CFName</key>\n\t\t\t\t<string>";
-  xml += kPartitionName;
+  xml += layout.partitionName;
   xml += "</string>\n\t\t\t\t<key>Data</key>\n\t\t\t\t<data>\n";
   const std::string encoded = base64Encode(mishBlock(layout));
   for (size_t i = 0; i < encoded.size(); i += 52)
     xml += "\t\t\t\t" + encoded.substr(i, 52) + "\n";
   xml += "\t\t\t\t</data>\n\t\t\t\t<key>ID</key>\n\t\t\t\t<string>0</string>\n"
          "\t\t\t\t<key>Name</key>\n\t\t\t\t<string>";
-  xml += kPartitionName;
+  xml += layout.partitionName;
   xml += "</string>\n\t\t\t</dict>\n\t\t</array>\n";
   // hdiutil also writes a 'plst' resource: one blob of zeros.
   xml += "\t\t<key>plst</key>\n\t\t<array>\n\t\t\t<dict>\n"
@@ -81,6 +80,15 @@ std::string plist(const ImageLayout &layout) {
 }
 
 } // namespace
+
+std::string partitionNameFor(const BlockDevice &volume) {
+  uint8_t magic[4] = {};
+  if (volume.size() >= 36)
+    volume.readAt(32, magic, sizeof magic);
+  return std::string(reinterpret_cast<const char *>(magic), 4) == "NXSB"
+             ? "disk image (Apple_APFS : 0)"
+             : "disk image (Apple_HFS : 0)";
+}
 
 std::array<uint8_t, 16> randomSegmentId() {
   std::array<uint8_t, 16> id{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diskimage/io/blockdevice.h"
 #include "diskimage/io/bytesink.h"
 #include "diskimage/udif/format.h"
 
@@ -20,7 +21,12 @@ struct ImageLayout {
   uint32_t dataForkCrc = 0; // CRC32 of the data fork bytes
   std::array<uint8_t, 16> segmentId{};
   bool checksummed = true; // false: every checksum field says "none"
+  std::string partitionName = "disk image (Apple_HFS : 0)";
 };
+
+// The partition's name for the volume it holds, as hdiutil names it: Apple_APFS for an APFS
+// container (its superblock's magic at byte 32), else Apple_HFS.
+std::string partitionNameFor(const BlockDevice &volume);
 
 // A fresh random segment id for a new image.
 std::array<uint8_t, 16> randomSegmentId();

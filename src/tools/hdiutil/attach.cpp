@@ -1,8 +1,8 @@
 #include "imagefiles.h"
 #include "verbs.h"
+#include "volumes.h"
 
 #include "common/cli.h"
-#include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/io/error.h"
 #include "diskimage/mount/deviceregistry.h"
 #include "diskimage/mount/volumefolder.h"
@@ -18,8 +18,9 @@ namespace hdiutil {
 namespace {
 
 // hdiutil's attach line: device, content hint and mount point, tab-separated and padded.
-void printAttached(const mount::DeviceRecord &record) {
-  std::printf("%-20s\t%-32s\t%s\n", record.device.c_str(), "Apple_HFS", record.mountPoint.c_str());
+void printAttached(const mount::DeviceRecord &record, FileSystem fs) {
+  std::printf("%-20s\t%-32s\t%s\n", record.device.c_str(), contentHint(fs),
+              record.mountPoint.c_str());
 }
 
 } // namespace
@@ -49,7 +50,8 @@ int attach(const std::vector<std::string> &args) {
   passphrase.clear();
   if (!parsed.has("-noverify"))
     reader->verify();
-  const diskimage::hfsplus::VolumeReader volume(*reader, reader->volumeOffset());
+  const FileSystem fs = fileSystemAt(*reader, reader->volumeOffset());
+  const auto volume = openVolume(*reader, reader->volumeOffset());
   // Detach writes a read/write volume back as a plain image, so an encrypted one stays read-only.
   const bool encrypted = isEncryptedImageFile(image);
   if (parsed.has("-readwrite") && encrypted)
@@ -57,7 +59,7 @@ int attach(const std::vector<std::string> &args) {
   const bool readOnly = parsed.has("-readonly") || !reader->isFlat() || encrypted;
   if (parsed.has("-readwrite") && readOnly)
     throw Error(image + " is a read-only image; convert it to UDRW to change it");
-  if (!readOnly && volume.info().name.empty())
+  if (!readOnly && volume->info().name.empty())
     throw Error(image + ": the volume has no name, so it could not be written back; attach it "
                         "read-only");
 
@@ -69,9 +71,9 @@ int attach(const std::vector<std::string> &args) {
       if (other.imagePath == image && other.state != mount::DeviceState::Detached)
         throw Error(image + " is already attached as " + other.device);
     record.imagePath = image;
-    record.volumeName = volume.info().name;
-    record.volumeCreateDate = volume.info().createDate;
-    record.nextCnid = volume.info().nextCnid;
+    record.volumeName = volume->info().name;
+    record.volumeCreateDate = volume->info().createDate;
+    record.nextCnid = volume->info().nextCnid;
     record.readOnly = readOnly;
     record.state = mount::DeviceState::Attaching;
     record.owner = mount::ProcessStamp::current();
@@ -84,7 +86,7 @@ int attach(const std::vector<std::string> &args) {
     // A plain read/write image is read straight from its file, which any number of threads
     // may do at once; an expanding or decrypting reader serves one.
     const bool direct = reader->isFlat() && !encrypted;
-    const auto entries = mount::unpackVolume(volume, record.mountPoint, direct ? 0 : 1);
+    const auto entries = mount::unpackVolume(*volume, record.mountPoint, direct ? 0 : 1);
     record.entries = entries;
     for (const auto &[path, info] : entries)
       record.nextCnid = std::max(record.nextCnid, info.cnid + 1);
@@ -103,7 +105,7 @@ int attach(const std::vector<std::string> &args) {
     throw;
   }
   if (!parsed.has("-quiet"))
-    printAttached(record);
+    printAttached(record, fs);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "imagefiles.h"
 #include "verbs.h"
+#include "volumes.h"
 
 #include "common/cli.h"
 #include "diskimage/hfsplus/format.h"
@@ -87,12 +88,12 @@ void parseFsArgs(const std::string &text, diskimage::hfsplus::VolumeOptions &opt
     throw Error("unsupported -fsargs \"" + text + "\"");
 }
 
-void checkFileSystem(const std::string &fs) {
+FileSystem fileSystemNamed(const std::string &fs) {
   if (fs == "HFS+")
-    return;
+    return FileSystem::hfsPlus;
   if (fs == "APFS")
-    throw Error("this host's image tool cannot write APFS volumes; choose HFS+");
-  throw Error("file system " + fs + " is not supported; choose HFS+");
+    return FileSystem::apfs;
+  throw Error("file system " + fs + " is not supported; choose HFS+ or APFS");
 }
 
 uint64_t contentBytes(const diskimage::hfsplus::SourceEntry &e) {
@@ -116,7 +117,7 @@ int create(const std::vector<std::string> &args) {
   if (parsed.positional.size() != 1)
     throw tools::UsageError(parsed.positional.empty() ? "no image path given"
                                                       : "more than one image path given");
-  checkFileSystem(parsed.value("-fs", "HFS+"));
+  const FileSystem fs = fileSystemNamed(parsed.value("-fs", "HFS+"));
   const std::string source = parsed.value("-srcfolder");
   OutputOptions output;
   output.format = &formatNamed(parsed.value("-format", source.empty() ? "UDRW" : "UDZO"));
@@ -132,6 +133,10 @@ int create(const std::vector<std::string> &args) {
     root = diskimage::hfsplus::scanFolder(source);
   volume.size = parsed.has("-size") ? parseSize(parsed.value("-size"))
                                     : contentBytes(root) * 5 / 4 + (16u << 20);
+  // An APFS container is at least 128 MiB, the smallest apfsck checks; the zeros cost little
+  // in a compressed image.
+  if (fs == FileSystem::apfs)
+    volume.size = std::max<uint64_t>(volume.size, 128u << 20);
 
   const std::string out = imagePath(parsed.positional[0]);
   if (std::filesystem::exists(out) && !parsed.has("-ov"))
@@ -139,13 +144,13 @@ int create(const std::vector<std::string> &args) {
   if (output.format->flat) {
     diskimage::OutputFile file(out);
     file.device().resize(volume.size / 4096 * 4096);
-    diskimage::hfsplus::writeVolume(root, volume, file.device());
+    writeVolume(fs, root, volume, file.device());
     diskimage::udif::appendFlatTrailer(file.device(), volume.size / 4096 * 4096);
     file.commit();
   } else {
     diskimage::OutputFile scratch(out + ".volume");
     scratch.device().resize(volume.size / 4096 * 4096);
-    diskimage::hfsplus::writeVolume(root, volume, scratch.device());
+    writeVolume(fs, root, volume, scratch.device());
     writeImageFile(scratch.device(), out, output);
   }
   if (!parsed.has("-quiet"))

@@ -1,4 +1,5 @@
 #include "verbs.h"
+#include "volumes.h"
 
 #include "common/cli.h"
 #include "diskimage/hfsplus/format.h"
@@ -73,17 +74,23 @@ bool updateInPlace(const mount::DeviceRecord &record, diskimage::hfsplus::Source
   return true;
 }
 
-// Writes the mount folder back into its read/write image: in place when it can, else as a new
-// image that replaces the old one only when complete.
+// Writes the mount folder back into its read/write image: an HFS+ volume in place when it
+// can, else as a new image that replaces the old one only when complete.
 void writeBack(const mount::DeviceRecord &record) {
+  uint64_t volumeSize = 0;
+  FileSystem fs = FileSystem::hfsPlus;
+  {
+    const auto image = diskimage::udif::openImage(record.imagePath);
+    volumeSize = image->size();
+    fs = fileSystemAt(*image, 0);
+  }
   diskimage::hfsplus::SourceEntry root = mount::scanMountFolder(record);
-  if (updateInPlace(record, root))
+  if (fs == FileSystem::hfsPlus && updateInPlace(record, root))
     return;
   root = mount::scanMountFolder(record);
-  const uint64_t volumeSize = diskimage::udif::openImage(record.imagePath)->size();
   diskimage::OutputFile file(record.imagePath);
   file.device().resize(volumeSize / 4096 * 4096);
-  diskimage::hfsplus::writeVolume(root, writeBackOptions(record, volumeSize), file.device());
+  writeVolume(fs, root, writeBackOptions(record, volumeSize), file.device());
   diskimage::udif::appendFlatTrailer(file.device(), volumeSize / 4096 * 4096);
   file.commit();
 }

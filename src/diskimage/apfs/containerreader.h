@@ -1,0 +1,62 @@
+#pragma once
+
+#include "diskimage/hfsplus/sourcetree.h"
+#include "diskimage/io/blockdevice.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// Reads the first volume of an APFS container: its superblock, the whole folder tree from the
+// file-system tree with each entry's metadata, and file contents on demand. Every object is
+// checked (checksum, type, bounds) before use, and trees are walked with limits, so a damaged
+// or looping container fails with one Error.
+namespace diskimage::apfs {
+
+using hfsplus::SourceEntry;
+using hfsplus::VolumeInfo;
+
+class ContainerReader : public hfsplus::VolumeContents {
+public:
+  // The container starts at `offset` of `device`.
+  ContainerReader(const BlockDevice &device, uint64_t offset);
+
+  const VolumeInfo &info() const override { return mInfo; }
+  SourceEntry tree() const override;
+  void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const override;
+  void copyFile(uint32_t cnid, int fd) const override;
+
+  // Whether the bytes at `offset` start an APFS container.
+  static bool isContainer(const BlockDevice &device, uint64_t offset);
+
+private:
+  struct Extent {
+    uint64_t logical, length, block; // bytes, bytes, first block (0: a hole)
+  };
+  struct Inode {
+    uint64_t parent = 0;
+    uint64_t streamId = 0;
+    SourceEntry entry;
+  };
+
+  const Inode &fileInode(uint32_t cnid) const;
+  std::vector<uint8_t> latestCheckpoint(std::vector<uint8_t> superblock) const;
+  std::vector<uint8_t> readObject(uint64_t block, uint32_t expectedType,
+                                  const std::string &what) const;
+  template <class F>
+  void walkTree(uint64_t rootOid, const std::map<uint64_t, uint64_t> *omap, uint32_t subtype,
+                const std::string &what, F &&visit) const;
+  std::map<uint64_t, uint64_t> readOmap(uint64_t omapBlock, const std::string &what) const;
+  void readFsTree(uint64_t rootOid, const std::map<uint64_t, uint64_t> &omap);
+
+  const BlockDevice &mDevice;
+  uint64_t mOffset;
+  uint64_t mBlocks = 0;
+  uint64_t mXid = 0; // of the checkpoint being read
+  VolumeInfo mInfo;
+  std::map<uint64_t, Inode> mInodes;
+  std::map<uint64_t, std::vector<std::pair<std::string, uint64_t>>> mChildren; // in key order
+  std::map<uint64_t, std::vector<Extent>> mExtents; // by stream id, in logical order
+};
+
+} // namespace diskimage::apfs

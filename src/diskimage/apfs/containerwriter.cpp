@@ -1,0 +1,620 @@
+#include "diskimage/apfs/containerwriter.h"
+
+#include "diskimage/apfs/btreebuilder.h"
+#include "diskimage/apfs/checksum.h"
+#include "diskimage/apfs/dates.h"
+#include "diskimage/apfs/format.h"
+#include "diskimage/apfs/geometry.h"
+#include "diskimage/apfs/names.h"
+#include "diskimage/io/endian.h"
+#include "diskimage/io/error.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <openssl/rand.h>
+#include <tuple>
+
+namespace diskimage::apfs {
+
+namespace {
+
+using Kind = SourceEntry::Kind;
+using Block = std::vector<uint8_t>;
+
+constexpr uint32_t kOwner = 99, kGroup = 99; // "unknown": ownership is ignored on disk images
+constexpr char kFormattedBy[] = "velmora hdiutil";
+
+uint64_t blocksFor(uint64_t bytes) {
+  return (bytes + kBlockSize - 1) / kBlockSize;
+}
+
+void randomUuid(uint8_t *uuid) {
+  if (RAND_bytes(uuid, 16) != 1)
+    throw Error("no random bytes for a volume id");
+  uuid[6] = uint8_t((uuid[6] & 0x0f) | 0x40);
+  uuid[8] = uint8_t((uuid[8] & 0x3f) | 0x80);
+}
+
+Block newObject(uint64_t oid, uint32_t objectType, uint32_t subtype = 0, size_t size = kBlockSize) {
+  Block b(size, 0);
+  storeLE64(&b[obj::kOidAt], oid);
+  storeLE64(&b[obj::kXidAt], kFirstXid);
+  storeLE32(&b[obj::kTypeAt], objectType);
+  storeLE32(&b[obj::kSubtypeAt], subtype);
+  return b;
+}
+
+uint64_t keyHeader(uint64_t id, uint8_t recordType) {
+  return (id & rec::kIdMask) | uint64_t(recordType) << rec::kTypeShift;
+}
+
+// One file-system record and where it sorts: object id, record type, then the hash or
+// offset, then the name.
+struct FsRecord {
+  uint64_t id;
+  uint8_t type;
+  uint64_t number;
+  std::string name;
+  TreeRecord record;
+  bool operator<(const FsRecord &o) const {
+    return std::tie(id, type, number, name) < std::tie(o.id, o.type, o.number, o.name);
+  }
+};
+
+// Extended fields of an inode: headers first, then each value padded to 8 bytes.
+struct ExtendedField {
+  uint8_t type, flags;
+  Block data;
+};
+
+Block extendedFields(const std::vector<ExtendedField> &fields) {
+  Block out(4 + 4 * fields.size(), 0);
+  storeLE16(&out[0], uint16_t(fields.size()));
+  size_t used = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    uint8_t *h = &out[4 + 4 * i];
+    h[0] = fields[i].type;
+    h[1] = fields[i].flags;
+    storeLE16(h + 2, uint16_t(fields[i].data.size()));
+    used += (fields[i].data.size() + 7) / 8 * 8;
+  }
+  storeLE16(&out[2], uint16_t(used));
+  for (const ExtendedField &f : fields) {
+    out.insert(out.end(), f.data.begin(), f.data.end());
+    out.insert(out.end(), (8 - f.data.size() % 8) % 8, 0);
+  }
+  return out;
+}
+
+Block nulTerminated(const std::string &text) {
+  Block b(text.begin(), text.end());
+  b.push_back(0);
+  return b;
+}
+
+// One entry of the volume, flattened from the tree.
+struct Item {
+  SourceEntry *entry;
+  uint64_t parent;
+  uint64_t start = 0; // first block of the contents
+  uint64_t blocks = 0;
+};
+
+class Writer {
+public:
+  Writer(SourceEntry &root, ContainerOptions options, BlockDevice &device)
+      : mRoot(root), mOptions(std::move(options)), mDevice(device) {}
+  uint32_t run();
+
+private:
+  void collect(SourceEntry &folder, const std::string &where);
+  std::vector<TreeRecord> fsRecords() const;
+  void addInode(std::vector<FsRecord> &out, const SourceEntry &e, uint64_t id, uint64_t parent,
+                const std::string &name, const Item *item) const;
+  void addDirRecord(std::vector<FsRecord> &out, uint64_t parent, const std::string &name,
+                    uint64_t id, uint16_t kind, uint64_t added) const;
+  void write(uint64_t block, const Block &data) {
+    mDevice.writeAt(block * kBlockSize, data.data(), data.size());
+  }
+  void writeSpaceman(const Geometry &g, uint64_t usedEnd);
+  void writeCheckpoint(const Geometry &g, uint64_t nextOid);
+  void writeVolume(const Geometry &g, uint64_t rootTreeOid, uint64_t extentRefOid,
+                   uint64_t snapMetaOid, uint64_t allocated);
+  void writeOmap(uint64_t objectBlock, uint64_t treeRoot, bool container);
+  void copyContents(const Item &item);
+
+  SourceEntry &mRoot;
+  ContainerOptions mOptions;
+  BlockDevice &mDevice;
+  std::vector<Item> mItems;
+  uint32_t mNextCnid = rec::kFirstUserId;
+  uint64_t mFiles = 0, mFolders = 0, mSymlinks = 0;
+  uint64_t mNow = 0;
+  uint8_t mContainerUuid[16] = {}, mVolumeUuid[16] = {};
+};
+
+// Object ids of the fixed objects; file-system tree nodes follow the volume's.
+constexpr uint64_t kSpacemanOid = kFirstOid, kReaperOid = kFirstOid + 1;
+constexpr uint64_t kIpQueueOid = kFirstOid + 2, kMainQueueOid = kFirstOid + 3;
+constexpr uint64_t kVolumeOid = kFirstOid + 4, kFirstTreeOid = kFirstOid + 5;
+
+void Writer::collect(SourceEntry &folder, const std::string &where) {
+  std::map<std::u32string, const SourceEntry *> seen;
+  for (SourceEntry &child : folder.children) {
+    if (child.name.empty() || child.name.size() > kMaxNameBytes)
+      throw Error("the name \"" + child.name + "\" is longer than 255 bytes");
+    const auto [at, fresh] = seen.emplace(foldedName(child.name), &child);
+    if (!fresh)
+      throw Error("two names in " + (where.empty() ? std::string("the volume's root") : where) +
+                  " are the same to APFS (which ignores case and composition): \"" +
+                  at->second->name + "\" and \"" + child.name + "\"");
+    mItems.push_back({&child, folder.cnid});
+    if (child.kind == Kind::Folder) {
+      ++mFolders;
+      collect(child, where.empty() ? child.name : where + "/" + child.name);
+    } else if (child.kind == Kind::Symlink) {
+      ++mSymlinks;
+    } else {
+      ++mFiles;
+    }
+  }
+}
+
+void Writer::addDirRecord(std::vector<FsRecord> &out, uint64_t parent, const std::string &name,
+                          uint64_t id, uint16_t kind, uint64_t added) const {
+  const uint32_t hash = nameHash(foldedName(name));
+  TreeRecord r;
+  r.key.resize(12);
+  storeLE64(&r.key[0], keyHeader(parent, rec::kDirRecord));
+  storeLE32(&r.key[8], hash << 10 | uint32_t(name.size() + 1));
+  const Block n = nulTerminated(name);
+  r.key.insert(r.key.end(), n.begin(), n.end());
+  r.value.resize(drec::kSize);
+  storeLE64(&r.value[drec::kFileIdAt], id);
+  storeLE64(&r.value[drec::kDateAddedAt], added);
+  storeLE16(&r.value[drec::kFlagsAt], kind);
+  out.push_back({parent, rec::kDirRecord, uint64_t(hash) << 10, name, std::move(r)});
+}
+
+void Writer::addInode(std::vector<FsRecord> &out, const SourceEntry &e, uint64_t id,
+                      uint64_t parent, const std::string &name, const Item *item) const {
+  const bool folder = e.kind == Kind::Folder;
+  const uint16_t typeBits = folder ? 0040000 : e.kind == Kind::File ? 0100000 : 0120000;
+  std::vector<ExtendedField> fields{{inode::kNameField, inode::kDoNotCopy, nulTerminated(name)}};
+  if (item && item->blocks) {
+    Block stream(inode::kDstreamSize, 0);
+    storeLE64(&stream[0], e.size);
+    storeLE64(&stream[8], item->blocks * kBlockSize);
+    fields.push_back({inode::kDstreamField, inode::kSystemField, std::move(stream)});
+  }
+  const Block xfields = extendedFields(fields);
+  TreeRecord r;
+  r.key.resize(8);
+  storeLE64(&r.key[0], keyHeader(id, rec::kInode));
+  r.value.resize(inode::kSize, 0);
+  uint8_t *v = r.value.data();
+  storeLE64(v + inode::kParentAt, parent);
+  storeLE64(v + inode::kPrivateIdAt, id);
+  storeLE64(v + inode::kCreateAt, nanosFromHfs(e.createDate));
+  storeLE64(v + inode::kModifyAt, nanosFromUnix(e.modified));
+  storeLE64(v + inode::kChangeAt, nanosFromUnix(e.changed ? e.changed : e.modified));
+  storeLE64(v + inode::kAccessAt, nanosFromUnix(e.accessed ? e.accessed : e.modified));
+  storeLE64(v + inode::kFlagsAt, e.finderFlags ? inode::kHasFinderInfo : 0);
+  storeLE32(v + inode::kChildrenAt, folder ? uint32_t(e.children.size()) : 1);
+  storeLE32(v + inode::kOwnerAt, kOwner);
+  storeLE32(v + inode::kGroupAt, kGroup);
+  storeLE16(v + inode::kModeAt, uint16_t(typeBits | (e.mode & 07777)));
+  r.value.insert(r.value.end(), xfields.begin(), xfields.end());
+  out.push_back({id, rec::kInode, 0, {}, std::move(r)});
+
+  auto addXattr = [&](const std::string &xname, uint16_t flags, const Block &data) {
+    TreeRecord x;
+    x.key.resize(10);
+    storeLE64(&x.key[0], keyHeader(id, rec::kXattr));
+    storeLE16(&x.key[8], uint16_t(xname.size() + 1));
+    const Block n = nulTerminated(xname);
+    x.key.insert(x.key.end(), n.begin(), n.end());
+    x.value.resize(4);
+    storeLE16(&x.value[0], flags);
+    storeLE16(&x.value[2], uint16_t(data.size()));
+    x.value.insert(x.value.end(), data.begin(), data.end());
+    out.push_back({id, rec::kXattr, 0, xname, std::move(x)});
+  };
+  if (e.finderFlags) {
+    Block info(xattr::kFinderInfoSize, 0);
+    storeBE16(&info[xattr::kFinderFlagsAt], e.finderFlags);
+    addXattr(xattr::kFinderInfo, xattr::kEmbedded, info);
+  }
+  if (e.kind == Kind::Symlink)
+    addXattr(xattr::kSymlink, xattr::kEmbedded | xattr::kFileSystemOwned,
+             nulTerminated(e.linkTarget));
+  if (item && item->blocks) {
+    TreeRecord s;
+    s.key.resize(8);
+    storeLE64(&s.key[0], keyHeader(id, rec::kDstreamId));
+    s.value.resize(4);
+    storeLE32(&s.value[0], 1);
+    out.push_back({id, rec::kDstreamId, 0, {}, std::move(s)});
+    TreeRecord x;
+    x.key.resize(16);
+    storeLE64(&x.key[0], keyHeader(id, rec::kFileExtent));
+    storeLE64(&x.key[8], 0);
+    x.value.resize(24, 0);
+    storeLE64(&x.value[0], item->blocks * kBlockSize);
+    storeLE64(&x.value[8], item->start);
+    out.push_back({id, rec::kFileExtent, 0, {}, std::move(x)});
+  }
+}
+
+std::vector<TreeRecord> Writer::fsRecords() const {
+  std::vector<FsRecord> all;
+  const uint64_t created = nanosFromHfs(mRoot.createDate);
+  SourceEntry privateFolder;
+  privateFolder.kind = Kind::Folder;
+  privateFolder.mode = 0755;
+  privateFolder.modified = mRoot.modified;
+  privateFolder.createDate = mRoot.createDate;
+  addDirRecord(all, rec::kRootParent, "root", rec::kRootFolder, drec::kFolder, created);
+  addDirRecord(all, rec::kRootParent, "private-dir", rec::kPrivateFolder, drec::kFolder, created);
+  addInode(all, mRoot, rec::kRootFolder, rec::kRootParent, "root", nullptr);
+  addInode(all, privateFolder, rec::kPrivateFolder, rec::kRootParent, "private-dir", nullptr);
+  for (const Item &item : mItems) {
+    const SourceEntry &e = *item.entry;
+    const uint16_t kind = e.kind == Kind::Folder ? drec::kFolder
+                          : e.kind == Kind::File ? drec::kFile
+                                                 : drec::kSymlink;
+    addDirRecord(all, item.parent, e.name, e.cnid, kind, nanosFromHfs(e.createDate));
+    addInode(all, e, e.cnid, item.parent, e.name, &item);
+  }
+  std::sort(all.begin(), all.end());
+  std::vector<TreeRecord> records;
+  records.reserve(all.size());
+  for (FsRecord &r : all)
+    records.push_back(std::move(r.record));
+  return records;
+}
+
+void Writer::copyContents(const Item &item) {
+  hfsplus::copyFileContents(*item.entry, mDevice, item.start * kBlockSize);
+  const uint64_t tail = item.blocks * kBlockSize - item.entry->size;
+  if (tail) {
+    const Block zeros(tail, 0);
+    mDevice.writeAt(item.start * kBlockSize + item.entry->size, zeros.data(), zeros.size());
+  }
+}
+
+void Writer::writeOmap(uint64_t objectBlock, uint64_t treeRoot, bool container) {
+  Block b = newObject(objectBlock, type::kPhysical | type::kOmap);
+  storeLE32(&b[omap::kFlagsAt], container ? omap::kManuallyManaged : 0);
+  storeLE32(&b[omap::kTreeTypeAt], type::kPhysical | type::kBtree);
+  storeLE32(&b[omap::kSnapshotTreeTypeAt], type::kPhysical | type::kBtree);
+  storeLE64(&b[omap::kTreeOidAt], treeRoot);
+  sealObject(b.data(), b.size());
+  write(objectBlock, b);
+}
+
+void Writer::writeSpaceman(const Geometry &g, uint64_t usedEnd) {
+  Block s = newObject(kSpacemanOid, type::kEphemeral | type::kSpaceman, 0,
+                      size_t(g.spacemanBlocks) * kBlockSize);
+  storeLE32(&s[sm::kBlockSizeAt], kBlockSize);
+  storeLE32(&s[sm::kBlocksPerChunkAt], kBlocksPerChunk);
+  storeLE32(&s[sm::kChunksPerCibAt], kChunksPerCib);
+  storeLE32(&s[sm::kCibsPerCabAt], kCibsPerCab);
+  uint8_t *dev = &s[sm::kDeviceAt];
+  storeLE64(dev + sm::kDevBlockCountAt, g.blocks);
+  storeLE64(dev + sm::kDevChunkCountAt, g.chunks);
+  storeLE32(dev + sm::kDevCibCountAt, uint32_t(g.cibs));
+  storeLE64(dev + sm::kDevFreeCountAt, g.blocks - usedEnd);
+  storeLE32(dev + sm::kDevAddrOffsetAt, g.cibAddressesAt);
+  storeLE32(dev + 48 + sm::kDevAddrOffsetAt, g.cibAddressesAt + uint32_t(8 * g.cibs));
+  storeLE32(&s[sm::kIpTxMultiplierAt], 16);
+  storeLE64(&s[sm::kIpBlockCountAt], g.ipBlocks);
+  storeLE32(&s[sm::kIpBmSizeAt], g.ipBitmapSize);
+  storeLE32(&s[sm::kIpBmBlockCountAt], g.ipBitmapBlocks);
+  storeLE64(&s[sm::kIpBmBaseAt], g.ipBitmapBase);
+  storeLE64(&s[sm::kIpBaseAt], g.ipBase);
+  uint8_t *ipQueue = &s[sm::kFreeQueueAt];
+  storeLE64(ipQueue + sm::kFqTreeOidAt, kIpQueueOid);
+  storeLE16(ipQueue + sm::kFqNodeLimitAt, ipQueueNodeLimit(g.chunks));
+  uint8_t *mainQueue = ipQueue + sm::kFreeQueueSize;
+  storeLE64(mainQueue + sm::kFqTreeOidAt, kMainQueueOid);
+  storeLE16(mainQueue + sm::kFqNodeLimitAt, mainQueueNodeLimit(g.blocks));
+  // The internal pool's bitmaps form a ring of 16 copies; the first is current.
+  storeLE16(&s[sm::kIpBmFreeHeadAt], uint16_t(g.ipBitmapSize));
+  storeLE16(&s[sm::kIpBmFreeTailAt], uint16_t(g.ipBitmapBlocks - 1));
+  storeLE32(&s[sm::kIpBmXidOffsetAt], sm::kIpXidsAt);
+  storeLE32(&s[sm::kIpBitmapOffsetAt], g.ipBitmapOffsetsAt);
+  storeLE32(&s[sm::kIpBmFreeNextOffsetAt], g.ipFreeNextAt);
+  for (uint32_t i = 0; i < g.ipBitmapSize; ++i) {
+    storeLE64(&s[sm::kIpXidsAt + 8 * i], kFirstXid);
+    storeLE16(&s[g.ipBitmapOffsetsAt + 2 * i], uint16_t(i));
+  }
+  for (uint32_t i = 0; i < g.ipBitmapBlocks; ++i) {
+    const bool listed = i >= g.ipBitmapSize && i + 1 < g.ipBitmapBlocks;
+    storeLE16(&s[g.ipFreeNextAt + 2 * i], listed ? uint16_t(i + 1) : 0xffff);
+  }
+  for (uint64_t c = 0; c < g.cibs; ++c)
+    storeLE64(&s[g.cibAddressesAt + 8 * c], g.firstCib() + c);
+  sealObject(s.data(), s.size());
+  write(g.spacemanBlock(), s);
+
+  // Internal pool bitmap: the chunk bitmaps and chunk-info blocks at its start are in use.
+  Block ipBitmap(size_t(g.ipBitmapSize) * kBlockSize, 0);
+  for (uint64_t i = 0; i < g.chunks + g.cibs; ++i)
+    ipBitmap[i / 8] |= uint8_t(1u << (i % 8));
+  write(g.ipBitmapBase, ipBitmap);
+
+  // Chunk bitmaps (blocks [0, usedEnd) are in use) and the chunk-info blocks over them.
+  for (uint64_t cib = 0; cib < g.cibs; ++cib) {
+    Block info = newObject(g.firstCib() + cib, type::kPhysical | type::kChunkInfoBlock);
+    storeLE32(&info[sm::kCibIndexAt], uint32_t(cib));
+    uint32_t count = 0;
+    for (uint64_t c = cib * kChunksPerCib; c < g.chunks && count < kChunksPerCib; ++c, ++count) {
+      const uint64_t first = c * kBlocksPerChunk;
+      const uint64_t blocks = std::min<uint64_t>(kBlocksPerChunk, g.blocks - first);
+      const uint64_t used = usedEnd > first ? std::min(usedEnd - first, blocks) : 0;
+      uint8_t *ci = &info[sm::kCibEntriesAt + sm::kChunkInfoSize * count];
+      storeLE64(ci, kFirstXid);
+      storeLE64(ci + 8, first);
+      storeLE32(ci + 16, uint32_t(blocks));
+      storeLE32(ci + 20, uint32_t(blocks - used));
+      storeLE64(ci + 24, g.ipBase + c);
+      if (used) {
+        Block bitmap(kBlockSize, 0);
+        std::fill(bitmap.begin(), bitmap.begin() + long(used / 8), uint8_t(0xff));
+        for (uint64_t b = used / 8 * 8; b < used; ++b)
+          bitmap[b / 8] |= uint8_t(1u << (b % 8));
+        write(g.ipBase + c, bitmap);
+      }
+    }
+    storeLE32(&info[sm::kCibCountAt], count);
+    sealObject(info.data(), info.size());
+    write(g.firstCib() + cib, info);
+  }
+
+  Block reaper = newObject(kReaperOid, type::kEphemeral | type::kReaper);
+  storeLE64(&reaper[32], 1);                 // next reap id
+  storeLE32(&reaper[64], 1);                 // flags: BHM
+  storeLE32(&reaper[108], kBlockSize - 112); // state buffer size
+  sealObject(reaper.data(), reaper.size());
+  write(g.reaperBlock(), reaper);
+
+  // Both free queues are empty.
+  TreeSpec queue;
+  queue.storage = type::kEphemeral;
+  queue.subtype = type::kFreeQueue;
+  queue.treeFlags = btn::kTreeEphemeral | btn::kTreeGhosts;
+  queue.fixedSize = true;
+  queue.keySize = 16;
+  queue.valueSize = 8;
+  queue.minLongestKey = 16;
+  queue.minLongestValue = 8;
+  for (const uint64_t oid : {kIpQueueOid, kMainQueueOid}) {
+    const auto nodes = buildTree({}, queue, [oid] { return oid; });
+    write(oid == kIpQueueOid ? g.ipQueueBlock() : g.mainQueueBlock(), nodes.back().block);
+  }
+}
+
+void Writer::writeCheckpoint(const Geometry &g, uint64_t nextOid) {
+  Block map = newObject(g.descBase, type::kPhysical | type::kCheckpointMap);
+  storeLE32(&map[cpm::kFlagsAt], cpm::kLast);
+  struct Mapping {
+    uint32_t type, subtype, size;
+    uint64_t oid, block;
+  };
+  const Mapping mappings[] = {
+      {type::kEphemeral | type::kReaper, 0, kBlockSize, kReaperOid, g.reaperBlock()},
+      {type::kEphemeral | type::kSpaceman, 0, g.spacemanBlocks * kBlockSize, kSpacemanOid,
+       g.spacemanBlock()},
+      {type::kEphemeral | type::kBtree, type::kFreeQueue, kBlockSize, kIpQueueOid,
+       g.ipQueueBlock()},
+      {type::kEphemeral | type::kBtree, type::kFreeQueue, kBlockSize, kMainQueueOid,
+       g.mainQueueBlock()},
+  };
+  uint32_t count = 0;
+  for (const Mapping &m : mappings) {
+    uint8_t *at = &map[cpm::kMapAt + cpm::kMappingSize * count++];
+    storeLE32(at + cpm::kTypeAt, m.type);
+    storeLE32(at + cpm::kSubtypeAt, m.subtype);
+    storeLE32(at + cpm::kSizeAt, m.size);
+    storeLE64(at + cpm::kOidAt, m.oid);
+    storeLE64(at + cpm::kPaddrAt, m.block);
+  }
+  storeLE32(&map[cpm::kCountAt], count);
+  sealObject(map.data(), map.size());
+  write(g.descBase, map);
+
+  Block nxsb = newObject(kContainerOid, type::kEphemeral | type::kContainer);
+  storeLE32(&nxsb[nx::kMagicAt], nx::kMagic);
+  storeLE32(&nxsb[nx::kBlockSizeAt], kBlockSize);
+  storeLE64(&nxsb[nx::kBlockCountAt], g.blocks);
+  storeLE64(&nxsb[nx::kIncompatAt], nx::kIncompatVersion2);
+  std::copy(mContainerUuid, mContainerUuid + 16, &nxsb[nx::kUuidAt]);
+  storeLE64(&nxsb[nx::kNextOidAt], nextOid);
+  storeLE64(&nxsb[nx::kNextXidAt], kFirstXid + 1);
+  storeLE32(&nxsb[nx::kDescBlocksAt], g.descBlocks);
+  storeLE32(&nxsb[nx::kDataBlocksAt], g.dataBlocks);
+  storeLE64(&nxsb[nx::kDescBaseAt], g.descBase);
+  storeLE64(&nxsb[nx::kDataBaseAt], g.dataBase);
+  storeLE32(&nxsb[nx::kDescNextAt], 2);
+  storeLE32(&nxsb[nx::kDescLenAt], 2); // the map and this superblock's copy
+  storeLE32(&nxsb[nx::kDataNextAt], g.ephemeralBlocks());
+  storeLE32(&nxsb[nx::kDataLenAt], g.ephemeralBlocks());
+  storeLE64(&nxsb[nx::kSpacemanOidAt], kSpacemanOid);
+  storeLE64(&nxsb[nx::kOmapOidAt], g.containerOmapBlock());
+  storeLE64(&nxsb[nx::kReaperOidAt], kReaperOid);
+  storeLE32(&nxsb[nx::kMaxFileSystemsAt], maxVolumes(g.blocks));
+  storeLE64(&nxsb[nx::kFsOidAt], kVolumeOid);
+  storeLE64(&nxsb[nx::kEphemeralInfoAt], ephemeralInfo(g.blocks));
+  sealObject(nxsb.data(), nxsb.size());
+  write(g.descBase + 1, nxsb);
+  write(0, nxsb);
+}
+
+void Writer::writeVolume(const Geometry &g, uint64_t rootTreeOid, uint64_t extentRefOid,
+                         uint64_t snapMetaOid, uint64_t allocated) {
+  Block v = newObject(kVolumeOid, type::kVirtual | type::kVolume);
+  storeLE32(&v[apsb::kMagicAt], apsb::kMagic);
+  storeLE64(&v[apsb::kFeaturesAt], apsb::kHardlinkMaps);
+  storeLE64(&v[apsb::kIncompatAt], apsb::kCaseInsensitive);
+  storeLE64(&v[apsb::kUnmountTimeAt], mNow);
+  storeLE64(&v[apsb::kAllocCountAt], allocated);
+  uint8_t *crypto = &v[apsb::kMetaCryptoAt];
+  storeLE16(crypto, 5);      // major version
+  storeLE32(crypto + 8, 6);  // protection class F
+  storeLE16(crypto + 16, 1); // key revision
+  storeLE32(&v[apsb::kRootTreeTypeAt], type::kVirtual | type::kBtree);
+  storeLE32(&v[apsb::kExtentRefTreeTypeAt], type::kPhysical | type::kBtree);
+  storeLE32(&v[apsb::kSnapMetaTreeTypeAt], type::kPhysical | type::kBtree);
+  storeLE64(&v[apsb::kOmapOidAt], g.volumeOmapBlock());
+  storeLE64(&v[apsb::kRootTreeOidAt], rootTreeOid);
+  storeLE64(&v[apsb::kExtentRefTreeOidAt], extentRefOid);
+  storeLE64(&v[apsb::kSnapMetaTreeOidAt], snapMetaOid);
+  storeLE64(&v[apsb::kNextObjIdAt], mNextCnid);
+  storeLE64(&v[apsb::kNumFilesAt], mFiles);
+  storeLE64(&v[apsb::kNumDirectoriesAt], mFolders);
+  storeLE64(&v[apsb::kNumSymlinksAt], mSymlinks);
+  storeLE64(&v[apsb::kTotalAllocatedAt], allocated);
+  std::copy(mVolumeUuid, mVolumeUuid + 16, &v[apsb::kUuidAt]);
+  storeLE64(&v[apsb::kLastModTimeAt], mNow);
+  storeLE64(&v[apsb::kFsFlagsAt], apsb::kUnencrypted);
+  std::copy(kFormattedBy, kFormattedBy + sizeof kFormattedBy - 1, &v[apsb::kFormattedByAt]);
+  // The creation date, kept in local time by the caller, is stored in GMT.
+  storeLE64(&v[apsb::kFormattedByAt + 32],
+            nanosFromHfs(uint32_t(int64_t(mOptions.createDate) - localOffset())));
+  storeLE64(&v[apsb::kFormattedByAt + 40], kFirstXid);
+  std::copy(mOptions.volumeName.begin(), mOptions.volumeName.end(), &v[apsb::kVolNameAt]);
+  storeLE32(&v[apsb::kNextDocIdAt], 3);
+  sealObject(v.data(), v.size());
+  write(g.volumeBlock(), v);
+}
+
+uint32_t Writer::run() {
+  if (mOptions.volumeName.empty())
+    throw Error("the volume name is empty");
+  if (mOptions.volumeName.size() > 255)
+    throw Error("the volume name is longer than 255 bytes");
+  foldedName(mOptions.volumeName); // must be UTF-8
+  if (mOptions.createDate == 0)
+    mOptions.createDate = hfsplus::hfsDate(std::time(nullptr) + localOffset());
+  mNow = nanosFromUnix(std::time(nullptr));
+  randomUuid(mContainerUuid);
+  randomUuid(mVolumeUuid);
+  mNextCnid = hfsplus::assignIds(mRoot, mOptions.nextCnid);
+  collect(mRoot, "");
+
+  const Geometry g = Geometry::forSize(mOptions.size);
+  uint64_t cursor = g.contentStart;
+  for (Item &item : mItems) {
+    if (item.entry->kind != Kind::File || item.entry->size == 0)
+      continue;
+    item.start = cursor;
+    item.blocks = blocksFor(item.entry->size);
+    cursor += item.blocks;
+  }
+  const uint64_t contentBlocks = cursor - g.contentStart;
+
+  // The trees, laid out after the contents: physical nodes are numbered by their block.
+  std::vector<std::pair<uint64_t, uint64_t>> mapped; // virtual oid → block
+  uint64_t nextVirtual = kFirstTreeOid;
+  TreeSpec fsSpec;
+  fsSpec.storage = type::kVirtual;
+  fsSpec.subtype = type::kFsTree;
+  fsSpec.treeFlags = btn::kTreeUnaligned;
+  const auto fsNodes = buildTree(fsRecords(), fsSpec, [&] {
+    mapped.emplace_back(nextVirtual, cursor++);
+    return nextVirtual++;
+  });
+
+  std::vector<TreeRecord> extents;
+  for (const Item &item : mItems) {
+    if (!item.blocks)
+      continue;
+    TreeRecord r{Block(8), Block(20, 0)};
+    storeLE64(&r.key[0], keyHeader(item.start, rec::kExtent));
+    storeLE64(&r.value[0], item.blocks | uint64_t(1) << 60); // kind: new
+    storeLE64(&r.value[8], item.entry->cnid);
+    storeLE32(&r.value[16], 1);
+    extents.push_back(std::move(r));
+  }
+  TreeSpec physical;
+  physical.storage = type::kPhysical;
+  physical.treeFlags = btn::kTreePhysical | btn::kTreeUnaligned;
+  physical.subtype = type::kExtentRefTree;
+  const auto extentNodes = buildTree(extents, physical, [&] { return cursor++; });
+  physical.subtype = type::kSnapMetaTree;
+  const auto snapNodes = buildTree({}, physical, [&] { return cursor++; });
+
+  TreeSpec omapSpec;
+  omapSpec.storage = type::kPhysical;
+  omapSpec.subtype = type::kOmap;
+  omapSpec.treeFlags = btn::kTreePhysical;
+  omapSpec.fixedSize = true;
+  omapSpec.keySize = 16;
+  omapSpec.valueSize = 16;
+  auto omapRecord = [](uint64_t oid, uint64_t block) {
+    TreeRecord r{Block(16, 0), Block(16, 0)};
+    storeLE64(&r.key[0], oid);
+    storeLE64(&r.key[8], kFirstXid);
+    storeLE32(&r.value[4], kBlockSize);
+    storeLE64(&r.value[8], block);
+    return r;
+  };
+  std::vector<TreeRecord> volumeMap;
+  for (const auto &[oid, block] : mapped)
+    volumeMap.push_back(omapRecord(oid, block));
+  const auto volumeOmapNodes = buildTree(volumeMap, omapSpec, [&] { return cursor++; });
+  uint64_t fixedBlock = g.containerOmapBlock() + 1;
+  const auto containerOmapNodes =
+      buildTree({omapRecord(kVolumeOid, g.volumeBlock())}, omapSpec, [&] { return fixedBlock; });
+
+  const uint64_t usedEnd = cursor;
+  const uint64_t reserve = blocksFor(mOptions.reserveBytes);
+  if (usedEnd + reserve > g.blocks) {
+    const uint64_t needMB = ((usedEnd + reserve) * kBlockSize + (1 << 20) - 1) >> 20;
+    throw Error("the contents need " + std::to_string(needMB) + " MB but the volume holds only " +
+                std::to_string(mOptions.size >> 20) + " MB");
+  }
+
+  for (const Item &item : mItems)
+    if (item.blocks)
+      copyContents(item);
+  for (const auto *nodes : {&fsNodes, &extentNodes, &snapNodes, &volumeOmapNodes}) {
+    for (size_t i = 0; i < nodes->size(); ++i) {
+      const TreeNode &n = (*nodes)[i];
+      const uint64_t block = nodes == &fsNodes ? mapped[i].second : n.oid;
+      write(block, n.block);
+    }
+  }
+  write(containerOmapNodes.back().oid, containerOmapNodes.back().block);
+  writeOmap(g.containerOmapBlock(), containerOmapNodes.back().oid, true);
+  writeOmap(g.volumeOmapBlock(), volumeOmapNodes.back().oid, false);
+  const uint64_t allocated = fsNodes.size() + extentNodes.size() + snapNodes.size() +
+                             volumeOmapNodes.size() + 1 + contentBlocks;
+  writeVolume(g, fsNodes.back().oid, extentNodes.back().oid, snapNodes.back().oid, allocated);
+  writeSpaceman(g, usedEnd);
+  writeCheckpoint(g, nextVirtual);
+  return mNextCnid;
+}
+
+} // namespace
+
+uint32_t writeContainer(SourceEntry &root, const ContainerOptions &options, BlockDevice &device) {
+  return Writer(root, options, device).run();
+}
+
+uint64_t containerSizeFor(const SourceEntry &root) {
+  std::vector<const SourceEntry *> pending{&root};
+  uint64_t bytes = 0;
+  while (!pending.empty()) {
+    const SourceEntry *e = pending.back();
+    pending.pop_back();
+    bytes += blocksFor(e->size) * kBlockSize + 512;
+    for (const SourceEntry &child : e->children)
+      pending.push_back(&child);
+  }
+  return bytes * 5 / 4 + (16u << 20);
+}
+
+} // namespace diskimage::apfs

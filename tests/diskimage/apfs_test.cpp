@@ -1,0 +1,331 @@
+#include "diskfixture.h"
+
+#include "diskimage/apfs/checksum.h"
+#include "diskimage/apfs/containerreader.h"
+#include "diskimage/apfs/containerwriter.h"
+#include "diskimage/apfs/format.h"
+#include "diskimage/io/error.h"
+#include "diskimage/udif/imagewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <sstream>
+
+using namespace diskimage;
+using namespace diskfixture;
+namespace fs = std::filesystem;
+using Kind = hfsplus::SourceEntry::Kind;
+
+namespace {
+
+constexpr uint64_t kSize = 128u << 20; // the smallest container apfsck checks
+
+// Writes `root` as a bare container at `image` (what a UDRW image's data fork holds).
+uint32_t buildContainer(hfsplus::SourceEntry &root, const fs::path &image,
+                        const std::string &name = "Test Volume") {
+  apfs::ContainerOptions options;
+  options.volumeName = name;
+  options.size = kSize;
+  auto file = FileDevice::create(image);
+  file->resize(kSize);
+  return apfs::writeContainer(root, options, *file);
+}
+
+const hfsplus::SourceEntry *child(const hfsplus::SourceEntry &folder, const std::string &name) {
+  for (const auto &c : folder.children)
+    if (c.name == name)
+      return &c;
+  return nullptr;
+}
+
+// Every path under `root` ("a", "sub/b"), as our reader gives the tree.
+void paths(const hfsplus::SourceEntry &e, const std::string &prefix, std::set<std::string> &out) {
+  for (const auto &c : e.children) {
+    out.insert(prefix + c.name);
+    paths(c, prefix + c.name + "/", out);
+  }
+}
+
+// The paths fsapfsinfo -H lists, without the volume's own folder.
+std::set<std::string> fsapfsinfoPaths(const fs::path &image) {
+  const Output out = run("fsapfsinfo -H " + quoted(image));
+  EXPECT_EQ(out.status, 0) << out.text;
+  std::set<std::string> found;
+  std::istringstream lines(out.text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("/{", 0) != 0)
+      continue;
+    const size_t cut = line.find("}/");
+    if (cut != std::string::npos && cut + 2 < line.size())
+      found.insert(line.substr(cut + 2));
+  }
+  return found;
+}
+
+struct ApfsTest : ::testing::Test {
+  fs::path dir = scratchDir();
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+} // namespace
+
+TEST_F(ApfsTest, StandardTreePassesApfsckAndReadsBackInOurReaderAndInIndependentOnes) {
+  makeStandardTree(dir / "src");
+  writeFile(dir / "src" / ".DS_Store", randomBytes(6148, 2));
+  writeFile(dir / "src" / ".VolumeIcon.icns", "icns");
+  writeFile(dir / "src" / "MiXeD Case.TXT", "case");
+  // Names whose folding goes beyond ASCII (the name hashes apfsck recomputes): CJK, Hangul,
+  // ß, a ligature, the Kelvin sign, a final sigma, an astral character.
+  for (const char *name :
+       {"\xE6\x97\xA5\xE6\x9C\xAC", "\xED\x95\x9C\xEA\xB5\xAD", "stra\xC3\x9F\x65",
+        "\xEF\xAC\x81le", "\xE2\x84\xAA-kelvin", "\xCF\x82-final", "\xF0\x90\x90\x80"})
+    writeFile(dir / "src" / name, name);
+  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  root.finderFlags = 0x0400; // custom icon
+  for (auto &c : root.children)
+    if (c.name == ".VolumeIcon.icns")
+      c.finderFlags = 0x4000; // invisible
+  const fs::path image = dir / "c.apfs";
+  const uint32_t next = buildContainer(root, image);
+
+  const Output check = run("apfsck -cuw " + quoted(image));
+  EXPECT_EQ(check.status, 0) << check.text;
+  EXPECT_EQ(check.text, "");
+
+  auto device = FileDevice::openRead(image);
+  apfs::ContainerReader reader(*device, 0);
+  EXPECT_EQ(reader.info().name, "Test Volume");
+  EXPECT_EQ(reader.info().nextCnid, next);
+  const hfsplus::SourceEntry back = reader.tree();
+  EXPECT_EQ(back.finderFlags, 0x0400);
+  ASSERT_TRUE(child(back, ".VolumeIcon.icns"));
+  EXPECT_EQ(child(back, ".VolumeIcon.icns")->finderFlags, 0x4000);
+  EXPECT_EQ(child(back, ".VolumeIcon.icns")->cnid, child(root, ".VolumeIcon.icns")->cnid);
+  ASSERT_TRUE(child(back, "Applications"));
+  EXPECT_EQ(child(back, "Applications")->kind, Kind::Symlink);
+  EXPECT_EQ(child(back, "Applications")->linkTarget, "/Applications");
+  EXPECT_EQ(child(back, "a.txt")->modified, child(root, "a.txt")->modified);
+  EXPECT_EQ(child(back, "a.txt")->createDate, child(root, "a.txt")->createDate);
+  EXPECT_EQ(child(back, "a.txt")->mode, child(root, "a.txt")->mode);
+  const auto *big = child(*child(*child(back, "sub"), "deeper"), "big.bin");
+  ASSERT_TRUE(big);
+  std::string bytes(big->size, '\0');
+  reader.readFile(big->cnid, 0, bytes.data(), bytes.size());
+  EXPECT_EQ(bytes, readFile(dir / "src" / "sub" / "deeper" / "big.bin"));
+
+  std::set<std::string> written;
+  paths(root, "", written);
+  std::set<std::string> read;
+  paths(back, "", read);
+  EXPECT_EQ(read, written);
+  EXPECT_EQ(fsapfsinfoPaths(image), written);
+
+  // 7-Zip gives back the very files and folders, the link as it is stored (on extraction it
+  // rewrites absolute targets), and the Finder info as an alternate stream.
+  const Output extract = run("cd " + quoted(dir) + " && 7zz x -oout " + quoted(image));
+  ASSERT_EQ(extract.status, 0) << extract.text;
+  const Output diff = run("diff -r --no-dereference -x Applications -x '*:com.apple.FinderInfo' " +
+                          quoted(dir / "src") + " " + quoted(dir / "out"));
+  EXPECT_EQ(diff.status, 0) << diff.text;
+  const std::string info = readFile(dir / "out" / ".VolumeIcon.icns:com.apple.FinderInfo");
+  ASSERT_EQ(info.size(), 32u);
+  EXPECT_EQ(uint8_t(info[8]), 0x40); // kIsInvisible, big-endian
+  const Output list = run("7zz l -slt " + quoted(image));
+  EXPECT_NE(list.text.find("Symbolic Link = /Applications"), std::string::npos) << list.text;
+}
+
+TEST_F(ApfsTest, OurReaderReadsAContainerMkapfsMade) {
+  const fs::path image = dir / "mk.apfs";
+  { FileDevice::create(image.string())->resize(kSize); }
+  const Output made = run("mkapfs -L Elsewhere " + quoted(image));
+  ASSERT_EQ(made.status, 0) << made.text;
+  auto device = FileDevice::openRead(image.string());
+  uint8_t block[apfs::kBlockSize];
+  device->readAt(0, block, sizeof block);
+  EXPECT_TRUE(apfs::objectChecksumValid(block, sizeof block));
+  apfs::ContainerReader reader(*device, 0);
+  EXPECT_EQ(reader.info().name, "Elsewhere");
+  const auto root = reader.tree();
+  EXPECT_EQ(root.kind, Kind::Folder);
+  EXPECT_TRUE(root.children.empty());
+}
+
+TEST_F(ApfsTest, ThreeThousandFilesNeedIndexNodesInBothTreesAndAllArrive) {
+  for (int i = 0; i < 3000; ++i)
+    writeFile(dir / "src" / ("d" + std::to_string(i % 7)) / ("file " + std::to_string(i)),
+              std::to_string(i));
+  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  const fs::path image = dir / "c.apfs";
+  buildContainer(root, image);
+  const Output check = run("apfsck -cuw " + quoted(image));
+  EXPECT_EQ(check.status, 0) << check.text;
+  EXPECT_EQ(check.text, "");
+  const Output list = run("7zz l " + quoted(image) + " | tail -1");
+  EXPECT_NE(list.text.find("3000 files, 7 folders"), std::string::npos) << list.text;
+
+  auto device = FileDevice::openRead(image);
+  apfs::ContainerReader reader(*device, 0);
+  const auto back = reader.tree();
+  const auto *d3 = child(back, "d3");
+  ASSERT_TRUE(d3);
+  EXPECT_EQ(d3->children.size(), 429u);
+  const auto *f = child(*d3, "file 2999");
+  ASSERT_TRUE(f);
+  std::string bytes(f->size, '\0');
+  reader.readFile(f->cnid, 0, bytes.data(), bytes.size());
+  EXPECT_EQ(bytes, "2999");
+}
+
+TEST_F(ApfsTest, TreesApfsCannotHoldAreRefused) {
+  struct Case {
+    std::vector<std::string> names; // folders in the root
+    std::string message;
+    uint64_t fileSize = 0; // and a file of this size, if not 0
+  } cases[] = {
+      {{}, "but the volume holds only 8 MB", 100u << 20},
+      {{"README", "ReadMe"}, "are the same to APFS"},
+      {{"Caf\xC3\xA9", "Cafe\xCC\x81"}, "are the same to APFS"}, // composed and decomposed
+      {{"\xCE\xA3", "\xCF\x83"}, "are the same to APFS"},        // Σ and σ
+      {{std::string(256, 'n')}, "longer than 255 bytes"},
+      {{"bad\xFF"}, "not valid UTF-8"},
+  };
+  for (const Case &c : cases) {
+    hfsplus::SourceEntry root;
+    for (const std::string &name : c.names) {
+      hfsplus::SourceEntry e;
+      e.kind = Kind::Folder;
+      e.name = name;
+      root.children.push_back(e);
+    }
+    if (c.fileSize) {
+      hfsplus::SourceEntry file;
+      file.kind = Kind::File;
+      file.name = "big";
+      file.size = c.fileSize;
+      root.children.push_back(file);
+    }
+    MemoryDevice device(8u << 20); // refused before anything is written
+    try {
+      apfs::writeContainer(root, {"V", 8u << 20}, device);
+      ADD_FAILURE() << c.message << ": accepted";
+    } catch (const Error &e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(ApfsTest, AFolderInsideItselfIsAnError) {
+  writeFile(dir / "src" / "a" / "b" / "c.txt", "c");
+  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  const fs::path image = dir / "c.apfs";
+  buildContainer(root, image);
+  const std::string bytes = readFile(image);
+  std::vector<uint8_t> b(bytes.begin(), bytes.end());
+  const uint32_t a = child(root, "a")->cnid;
+  // The one file-system node (a root leaf): point the record of "b" (in "a") back at "a".
+  bool changed = false;
+  for (uint64_t block = 0; block < b.size() / apfs::kBlockSize && !changed; ++block) {
+    uint8_t *node = b.data() + block * apfs::kBlockSize;
+    if ((apfs::loadLE32(node + apfs::obj::kTypeAt) & apfs::type::kMask) != apfs::type::kBtree ||
+        apfs::loadLE32(node + apfs::obj::kSubtypeAt) != apfs::type::kFsTree)
+      continue;
+    const size_t keys = apfs::btn::kDataAt + apfs::loadLE16(node + apfs::btn::kTableAt + 2);
+    const size_t values = apfs::kBlockSize - apfs::btn::kInfoSize;
+    for (uint32_t i = 0; i < apfs::loadLE32(node + apfs::btn::kCountAt); ++i) {
+      const uint8_t *entry = node + apfs::btn::kDataAt + 8 * i;
+      const uint8_t *key = node + keys + apfs::loadLE16(entry);
+      if (apfs::loadLE64(key) >> 60 == apfs::rec::kDirRecord &&
+          std::string(reinterpret_cast<const char *>(key + 12)) == "b") {
+        apfs::storeLE64(node + values - apfs::loadLE16(entry + 4), a);
+        apfs::sealObject(node, apfs::kBlockSize);
+        changed = true;
+      }
+    }
+  }
+  ASSERT_TRUE(changed);
+  MemoryDevice device(std::move(b));
+  const apfs::ContainerReader reader(device, 0);
+  try {
+    reader.tree();
+    ADD_FAILURE() << "no error";
+  } catch (const Error &e) {
+    EXPECT_EQ(std::string(e.what()), "damaged APFS volume: a folder is inside itself");
+  }
+}
+
+TEST_F(ApfsTest, DamagedContainersFailWithOneClearError) {
+  for (int i = 0; i < 600; ++i)
+    writeFile(dir / "src" / ("f" + std::to_string(i)), "x");
+  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  const fs::path image = dir / "c.apfs";
+  buildContainer(root, image);
+  const std::string bytes = readFile(image);
+  std::vector<uint8_t> good(bytes.begin(), bytes.end());
+
+  // Finds the block of the first object of this type and subtype.
+  auto find = [&](uint32_t type, uint32_t subtype) -> uint64_t {
+    for (uint64_t b = 0; b < good.size() / apfs::kBlockSize; ++b) {
+      const uint8_t *o = good.data() + b * apfs::kBlockSize;
+      if ((apfs::loadLE32(o + apfs::obj::kTypeAt) & apfs::type::kMask) == type &&
+          apfs::loadLE32(o + apfs::obj::kSubtypeAt) == subtype && apfs::loadLE64(o) != 0)
+        return b;
+    }
+    ADD_FAILURE() << "no object of type " << type;
+    return 0;
+  };
+  const uint64_t fsRoot = find(apfs::type::kBtree, apfs::type::kFsTree);
+  const uint64_t volume = find(apfs::type::kVolume, 0);
+  ASSERT_EQ(apfs::loadLE16(good.data() + fsRoot * apfs::kBlockSize + apfs::btn::kLevelAt), 1)
+      << "the file-system tree should have index nodes";
+
+  struct Case {
+    std::string what;
+    std::function<void(std::vector<uint8_t> &)> damage;
+    std::string message;
+  } cases[] = {
+      {"volume superblock bit flipped", [&](auto &b) { b[volume * apfs::kBlockSize + 700] ^= 1; },
+       "damaged APFS volume: the volume superblock has a bad checksum"},
+      {"tree node bit flipped", [&](auto &b) { b[fsRoot * apfs::kBlockSize + 100] ^= 0x10; },
+       "damaged APFS volume: the file-system tree node has a bad checksum"},
+      {"index node points at itself",
+       [&](auto &b) {
+         uint8_t *node = b.data() + fsRoot * apfs::kBlockSize;
+         // The first index record's value: the child's id, at the end of the value area.
+         const uint8_t *entry = node + apfs::btn::kDataAt;
+         const size_t valueAt = apfs::kBlockSize - apfs::btn::kInfoSize - apfs::loadLE16(entry + 4);
+         apfs::storeLE64(node + valueAt, apfs::loadLE64(node + apfs::obj::kOidAt));
+         apfs::sealObject(node, apfs::kBlockSize);
+       },
+       "damaged APFS volume: the file-system tree loops"},
+      {"a newer checkpoint is read, and its volume is missing",
+       [&](auto &b) {
+         // A copy of the superblock, one transaction later, in the descriptor area's next block.
+         const uint64_t copyAt = apfs::loadLE64(b.data() + apfs::nx::kDescBaseAt) + 2;
+         uint8_t *newer = b.data() + copyAt * apfs::kBlockSize;
+         std::copy(b.begin(), b.begin() + apfs::kBlockSize, newer);
+         apfs::storeLE64(newer + apfs::obj::kXidAt, 2);
+         apfs::storeLE64(newer + apfs::nx::kFsOidAt, 99999);
+         apfs::sealObject(newer, apfs::kBlockSize);
+       },
+       "damaged APFS volume: the container holds no volume"},
+      {"truncated", [&](auto &b) { b.resize(b.size() / 2); },
+       "damaged APFS volume: the container is larger than its image"},
+      {"no superblock", [&](auto &b) { std::fill(b.begin(), b.begin() + 4096, 0); },
+       "not an APFS container"},
+  };
+  for (const Case &c : cases) {
+    std::vector<uint8_t> damaged = good;
+    c.damage(damaged);
+    MemoryDevice device(std::move(damaged));
+    try {
+      apfs::ContainerReader reader(device, 0);
+      reader.tree();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const Error &e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.what << ": " << e.what();
+    }
+  }
+}
