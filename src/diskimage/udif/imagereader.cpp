@@ -246,7 +246,7 @@ void ImageReader::verifyDataFork() const {
     for (uint64_t at = 0; at < mDataForkLength;) {
       const size_t n = size_t(std::min<uint64_t>(buffer.size(), mDataForkLength - at));
       mContainer->readAt(mDataForkOffset + at, buffer.data(), n);
-      crc = uint32_t(crc32(crc, buffer.data(), uInt(n)));
+      crc = libdeflate_crc32(crc, buffer.data(), n);
       at += n;
     }
     if (crc != *mDataForkCrc)
