@@ -15,7 +15,8 @@ constexpr int kLongBits = 15;          // long-prefix hash heads
 constexpr int kShortBits = 14;         // short-prefix hash buckets
 constexpr size_t kSlots = kWindow + 1; // chain links kept, by position modulo kSlots
 constexpr size_t kMinMatch = 4;        // 3-byte matches rarely pay for their coding
-constexpr int kLongChain = 16;         // candidates sharing 8 bytes looked at per position
+constexpr int kLongChain = 8;          // candidates sharing 8 bytes looked at per position
+constexpr int kPatience = 3;           // ... and in a row without a longer match
 constexpr size_t kGoodEnough = 128;    // stop searching from here
 constexpr size_t kLazyBelow = 8;       // only shorter matches try one byte further on
 
@@ -86,13 +87,18 @@ public:
   }
 
   // The longest earlier match for `pos` (not yet inserted); length 0 when none. Candidates
-  // sharing 8 bytes come first; the two newest sharing 4 only when those found nothing as long.
+  // sharing 8 bytes come first, newest first, until a few in a row find nothing longer; the two
+  // newest sharing 4 only when those found nothing as long.
   void find(size_t pos, size_t &bestLength, size_t &bestDistance) const {
     bestLength = 0;
     bestDistance = 0;
     int32_t cand = mT.longHead[longHash(mBase + pos)];
-    for (int depth = 0; cand >= 0 && depth < kLongChain; ++depth) {
+    for (int depth = 0, fruitless = 0; cand >= 0 && depth < kLongChain; ++depth) {
+      const size_t before = bestLength;
       if (!consider(size_t(cand), pos, bestLength, bestDistance))
+        break;
+      fruitless = bestLength > before ? 0 : fruitless + 1;
+      if (fruitless == kPatience)
         break;
       const int32_t next = mT.longPrev[size_t(cand) & (kSlots - 1)];
       if (next >= cand)
