@@ -153,6 +153,36 @@ TEST(Udif, FlatChecksumOverASparseFileIsTheCrcOfAllItsBytes) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(Udif, AChangedByteAnywhereInAnImageFilesDataForkFailsItsChecksum) {
+  // 40 MiB of stored bytes: the file's data fork is read in several pieces at once.
+  const std::string bytes = diskfixture::randomBytes(40u << 20, 7);
+  const std::vector<uint8_t> image = writeSample({bytes.begin(), bytes.end()}, kChunkRaw, false, 0);
+  const std::filesystem::path dir = diskfixture::scratchDir();
+  const std::string path = (dir / "raw.dmg").string();
+  for (const uint64_t at : {uint64_t(0), uint64_t(17u << 20) + 5, uint64_t((40u << 20) - 1)}) {
+    SCOPED_TRACE(at);
+    std::vector<uint8_t> file = image;
+    {
+      auto device = FileDevice::create(path);
+      device->writeAt(0, file.data(), file.size());
+    }
+    EXPECT_NO_THROW(ImageReader(FileDevice::openRead(path)).verify());
+    file[at] ^= 0x40;
+    {
+      auto device = FileDevice::create(path);
+      device->writeAt(0, file.data(), file.size());
+    }
+    try {
+      ImageReader(FileDevice::openRead(path)).verify();
+      ADD_FAILURE() << "verified";
+    } catch (const Error &error) {
+      EXPECT_NE(std::string(error.what()).find("checksum mismatch in its data"), std::string::npos)
+          << error.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 namespace {
 
 // Where the block table of the one partition lies in the property list.

@@ -3,6 +3,7 @@
 #include "diskimage/io/endian.h"
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/codec.h"
+#include "diskimage/udif/filecrc.h"
 #include "diskimage/udif/plistparse.h"
 #include "diskimage/udif/zerocrc.h"
 
@@ -241,13 +242,18 @@ bool ImageReader::knownZero(uint64_t offset, uint64_t length) const {
 
 void ImageReader::verifyDataFork() const {
   if (mDataForkCrc) {
-    std::vector<uint8_t> buffer(kChunkBytes);
+    // A plain file is read on all cores; a decrypted view in order.
     uint32_t crc = 0;
-    for (uint64_t at = 0; at < mDataForkLength;) {
-      const size_t n = size_t(std::min<uint64_t>(buffer.size(), mDataForkLength - at));
-      mContainer->readAt(mDataForkOffset + at, buffer.data(), n);
-      crc = libdeflate_crc32(crc, buffer.data(), n);
-      at += n;
+    if (const auto *file = dynamic_cast<const FileDevice *>(mContainer.get())) {
+      crc = fileCrc(*file, mDataForkOffset, mDataForkLength);
+    } else {
+      std::vector<uint8_t> buffer(kChunkBytes);
+      for (uint64_t at = 0; at < mDataForkLength;) {
+        const size_t n = size_t(std::min<uint64_t>(buffer.size(), mDataForkLength - at));
+        mContainer->readAt(mDataForkOffset + at, buffer.data(), n);
+        crc = libdeflate_crc32(crc, buffer.data(), n);
+        at += n;
+      }
     }
     if (crc != *mDataForkCrc)
       damaged("checksum mismatch in its data");

@@ -2,6 +2,7 @@
 
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/codec.h"
+#include "diskimage/udif/filecrc.h"
 #include "diskimage/udif/threadpool.h"
 #include "diskimage/udif/trailer.h"
 #include "diskimage/udif/zerocrc.h"
@@ -46,48 +47,6 @@ EncodedChunk encodeChunk(std::vector<uint8_t> input, const ChunkCodec &codec,
   }
   out.outputCrc = libdeflate_crc32(0, out.data.data(), out.data.size());
   return out;
-}
-
-// CRC32 of the file's first `length` bytes: its stored runs are read on all cores in pieces,
-// its holes count as zeros without being read.
-uint32_t fileCrc(const FileDevice &file, uint64_t length) {
-  constexpr uint64_t kPiece = 16u << 20;
-  struct Piece {
-    uint64_t offset, length;
-    bool hole;
-  };
-  std::vector<Piece> pieces;
-  for (uint64_t at = 0; at < length;) {
-    auto [start, end] = file.dataRunFrom(at);
-    start = std::min(start, length);
-    end = std::min(end, length);
-    if (start > at)
-      pieces.push_back({at, start - at, true});
-    for (uint64_t p = start; p < end; p += kPiece)
-      pieces.push_back({p, std::min(kPiece, end - p), false});
-    at = std::max(end, start);
-    if (start == length)
-      break;
-  }
-  ThreadPool pool(0);
-  std::vector<std::future<uint32_t>> crcs;
-  for (const Piece &piece : pieces)
-    crcs.push_back(pool.submit([&file, piece] {
-      if (piece.hole)
-        return crc32OfZeros(piece.length);
-      thread_local std::vector<uint8_t> buffer(kChunkBytes);
-      uint32_t crc = 0;
-      for (uint64_t done = 0; done < piece.length; done += buffer.size()) {
-        const size_t n = size_t(std::min<uint64_t>(buffer.size(), piece.length - done));
-        file.readAt(piece.offset + done, buffer.data(), n);
-        crc = libdeflate_crc32(crc, buffer.data(), n);
-      }
-      return crc;
-    }));
-  uint32_t crc = 0;
-  for (size_t i = 0; i < pieces.size(); ++i)
-    crc = uint32_t(crc32_combine(crc, crcs[i].get(), z_off_t(pieces[i].length)));
-  return crc;
 }
 
 uint64_t checkedSectors(uint64_t bytes) {
@@ -166,7 +125,7 @@ void appendFlatTrailer(FileDevice &file, uint64_t volumeSize, bool checksummed) 
   layout.partitionName = partitionNameFor(file);
   layout.checksummed = checksummed;
   if (checksummed)
-    layout.partitionCrc = fileCrc(file, volumeSize);
+    layout.partitionCrc = fileCrc(file, 0, volumeSize);
   for (uint64_t offset = 0; offset < volumeSize; offset += kChunkBytes) {
     const uint64_t length = std::min<uint64_t>(kChunkBytes, volumeSize - offset);
     layout.chunks.push_back(
