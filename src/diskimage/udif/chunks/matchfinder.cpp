@@ -16,7 +16,7 @@ constexpr int kShortBits = 14;         // short-prefix hash buckets
 constexpr size_t kSlots = kWindow + 1; // chain links kept, by position modulo kSlots
 constexpr size_t kMinMatch = 4;        // 3-byte matches rarely pay for their coding
 constexpr int kLongChain = 8;          // candidates sharing 8 bytes looked at per position
-constexpr int kPatience = 3;           // ... and in a row without a longer match
+constexpr int kPatience = 4;           // ... and in a row without a longer match
 constexpr size_t kGoodEnough = 128;    // stop searching from here
 constexpr size_t kLazyBelow = 8;       // only shorter matches try one byte further on
 
