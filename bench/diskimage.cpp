@@ -2,17 +2,18 @@
 // app of text, machine code, random bytes and many small files goes through the hdiutil
 // stand-in as the builder drives it (create UDRW, attach, a small change, detach, convert to
 // UDZO level 9 and to ULFO), and is also made into an APFS image, against the HFS+ create of
-// the same folder (target: within 1.5 x). Each other step is set beside a reference run in the same
-// pass, taken between the steps so that both see the same machine load: `cp -a` of the payload for
-// create, attach and detach, `pigz -9` of the UDRW image for the converts. Prints one table per
-// size: wall time, ratio to the reference, peak resident memory and peak disk use (the work
-// folder's bytes when the step starts plus the most the file system grew while it ran, also in
-// copies of the payload).
+// the same folder (target: within 1.5 x). Each other step is set beside a reference run in the
+// same pass, taken between the steps so that both see the same machine load: `cp -a` of the
+// payload for create, attach and detach, `pigz -9` of the UDRW image for the converts. Prints
+// one table per size: wall time, ratio to the reference, peak resident memory and peak disk use
+// (the most blocks the work folder, which holds the payload, the images and the mounted
+// volumes, had allocated while the step ran, sampled; also in copies of the payload).
 //
 //   bench_diskimage [--large] [work folder]   (default: a new folder under /tmp, removed after)
 //
 // With BENCH_BASELINE_TOOLS set to the tools folder of another build (say, of the main branch),
 // its hdiutil converts to ULFO just before and just after ours, for the ratio of wall times.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -26,7 +27,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -44,12 +44,6 @@ struct Run {
   std::string output;
 };
 
-uint64_t usedBytes(const fs::path &folder) {
-  struct statvfs st {};
-  ::statvfs(folder.c_str(), &st);
-  return uint64_t(st.f_blocks - st.f_bfree) * st.f_frsize;
-}
-
 uint64_t allocatedBytes(const fs::path &folder) {
   uint64_t total = 0;
   std::error_code ec;
@@ -65,16 +59,14 @@ uint64_t allocatedBytes(const fs::path &folder) {
 // Runs a shell command; measures its wall time, its peak resident memory and the disk it used.
 Run timed(const std::string &command, const fs::path &work) {
   Run run;
-  const uint64_t held = allocatedBytes(work);
-  const uint64_t before = usedBytes(work);
   std::atomic<bool> done = false;
-  std::atomic<uint64_t> peak = before;
+  std::atomic<uint64_t> peak = allocatedBytes(work);
   std::thread sampler([&] {
     while (!done) {
-      const uint64_t now = usedBytes(work);
+      const uint64_t now = allocatedBytes(work);
       if (now > peak)
         peak = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
   int pipeFds[2];
@@ -101,7 +93,7 @@ Run timed(const std::string &command, const fs::path &work) {
   done = true;
   sampler.join();
   run.peakMB = usage.ru_maxrss / 1024.0;
-  run.peakDiskMB = (held + (peak - before)) / 1e6;
+  run.peakDiskMB = std::max(peak.load(), allocatedBytes(work)) / 1e6;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }

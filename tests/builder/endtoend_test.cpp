@@ -16,6 +16,7 @@
 #include "model/dmgproject.h"
 #include "render/builtinarrowlibrary.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -419,4 +421,14 @@ TEST_F(EndToEndTest, BuildsAnApfsImageThatIndependentReadersAccept) {
   EXPECT_EQ(target.fileCnid, tiffId);
   EXPECT_EQ(target.volumeName, "Velmora Demo");
   EXPECT_EQ(target.volumePath, "/.background/background.tiff");
+  // Its dates (seconds since 1904, GMT): the root folder's and the picture's creation dates,
+  // the picture's as fsapfsinfo reads it.
+  EXPECT_EQ(target.volumeCreated, root.createDate);
+  const QString created =
+      QRegularExpression("Creation time\\s*: (\\S+)\\.").match(entry.out).captured(1);
+  QDateTime pictureCreated = QDateTime::fromString(created, Qt::ISODate);
+  ASSERT_TRUE(pictureCreated.isValid()) << entry.out.toStdString();
+  pictureCreated.setTimeZone(QTimeZone::utc());
+  const QDateTime hfsEpoch(QDate(1904, 1, 1), QTime(0, 0), QTimeZone::utc());
+  EXPECT_EQ(qint64(target.fileCreated), hfsEpoch.secsTo(pictureCreated.toUTC()));
 }

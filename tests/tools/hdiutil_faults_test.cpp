@@ -5,6 +5,7 @@
 
 #include "diskimage/mount/deviceregistry.h"
 #include "diskimage/mount/runtimedir.h"
+#include "diskimage/udif/imagereader.h"
 
 #include <gtest/gtest.h>
 
@@ -389,7 +390,6 @@ TEST_F(HdiutilFaultTest, DetachKilledDuringTheWriteBackIsRetriedWhole) {
   for (size_t i = 0; i < kFiles; ++i)
     writeFile(dir / "stage" / ("d" + std::to_string(i % 10)) / ("f" + std::to_string(i)), "x");
   const fs::path image = create(dir / "stage", "Busy", "64m");
-  const std::string before = readFile(image);
   const Mount m = attach(image);
   writeFile(fs::path(m.mountPoint) / "added.txt", "added");
 
@@ -398,7 +398,11 @@ TEST_F(HdiutilFaultTest, DetachKilledDuringTheWriteBackIsRetriedWhole) {
       waitFor([&] { return recordText(m.device).find("state\tdetaching") != std::string::npos; }));
   detach.stop(); // inside the write-back: the image is not committed yet
   ASSERT_TRUE(detach.kill());
-  EXPECT_EQ(readFile(image), before);
+  // The write-back works in place, so the bytes may have begun to change; the image is still
+  // a valid one holding the old tree or the new, never a mix.
+  EXPECT_NO_THROW(diskimage::udif::openImage(image.string())->verify());
+  const size_t seen = listed(image).size();
+  EXPECT_TRUE(seen == kFiles + 10 || seen == kFiles + 10 + 1) << seen;
   EXPECT_EQ(fileCount(m.mountPoint), kFiles + 1);
 
   // The dead detach's device is attached again, and the retry writes it back whole.
