@@ -15,5 +15,6 @@ public:
 
   // A finite number written in the current locale; none for anything else.
   static std::optional<double> parse(const QString &text);
+  // Rounded to at most three fraction digits; the stored value is not changed by showing it.
   static QString format(double value);
 };

@@ -186,7 +186,8 @@ bool ProjectFile::write(const DMGProject &project, const QString &path, ProjectF
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(file, *bytes) ||
       !file.commit()) {
     if (error)
-      *error = {ProjectFileError::Kind::fileAccess, QString(), file.errorString()};
+      *error = {ProjectFileError::Kind::fileAccess, QString(),
+                QStringLiteral("Could not write \"%1\": %2.").arg(path, file.errorString())};
     return false;
   }
   return true;

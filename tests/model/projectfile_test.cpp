@@ -294,6 +294,27 @@ TEST(ProjectFile, readRefusesWhatIsNoSmallRegularFile) {
   EXPECT_EQ(writeError.kind, ProjectFileError::Kind::fileAccess);
 }
 
+// A failed save says which file it could not write, and why.
+TEST(ProjectFile, writeFailureNamesTheFileAndTheCause) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("folder.velmora");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const struct {
+    QString path, cause;
+  } cases[] = {
+      {dir.filePath("no/such/dir/p.velmora"), "No such file or directory"},
+      {folder, "directory"},
+  };
+  for (const auto &c : cases) {
+    ProjectFileError error;
+    EXPECT_FALSE(ProjectFile::write(richProject(), c.path, &error)) << c.path.toStdString();
+    EXPECT_EQ(error.kind, ProjectFileError::Kind::fileAccess);
+    const QString text = error.description();
+    EXPECT_TRUE(text.contains(c.path)) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.cause)) << text.toStdString();
+  }
+}
+
 // A lone UTF-16 surrogate has no UTF-8 form: it is saved as U+FFFD, and the file reads back.
 TEST(ProjectFile, unpairedSurrogatesAreSavedAsReplacementCharacters) {
   QTemporaryDir dir;

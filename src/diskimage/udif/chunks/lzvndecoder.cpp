@@ -79,7 +79,8 @@ void decode(std::span<const uint8_t> input, std::span<uint8_t> buffer, size_t st
     need(literals);
     if (literals > end - pos)
       corrupt("more data than expected");
-    std::memcpy(out + pos, in + i, literals);
+    if (literals > 0) // an empty output has no buffer to copy into
+      std::memcpy(out + pos, in + i, literals);
     i += literals;
     pos += literals;
     if (match > 0) {
