@@ -74,9 +74,15 @@ check "no window manager" "0 0 1600 1000"
 
 openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
 pids+=($!)
+# openbox announces itself before it publishes the work area: wait for both.
+workarea=""
 for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    workarea=$(xprop -root _NET_WORKAREA 2>/dev/null | grep -o '= [0-9]*, [0-9]*, [0-9]*, [0-9]*' | tr -d '=,') || workarea=""
+    [ -n "$workarea" ] && break
+  fi
   sleep 0.1
 done
-read -r wx wy ww wh < <(xprop -root _NET_WORKAREA | tr -d , | awk '{print $3, $4, $5, $6}')
+[ -n "$workarea" ] || { echo "openbox published no work area" >&2; cat "$scratch/openbox.log" >&2; exit 1; }
+read -r wx wy ww wh <<<"$workarea"
 check "openbox" "$wx $wy $ww $wh"
