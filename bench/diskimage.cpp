@@ -2,14 +2,18 @@
 // app of text, machine code, random bytes and many small files goes through the hdiutil
 // stand-in as the builder drives it (create UDRW, attach, a small change, detach, convert to
 // UDZO level 9 and to ULFO), and is also made into an APFS image, against the HFS+ create of
-// the same folder (target: within 1.5 x). Each other step is set beside a reference run in the same
-// pass, taken between the steps so that both see the same machine load: `cp -a` of the payload for
-// create, attach and detach, `pigz -9` of the UDRW image for the converts. Prints one table per
-// size: wall time, ratio to the reference, peak resident memory and peak disk use (the work
-// folder's bytes when the step starts plus the most the file system grew while it ran, also in
-// copies of the payload).
+// the same folder (target: within 1.5 x). Each other step is set beside a reference run in the
+// same pass, taken between the steps so that both see the same machine load: `cp -a` of the
+// payload for create, attach and detach, `pigz -9` of the UDRW image for the converts. Prints
+// one table per size: wall time, ratio to the reference, peak resident memory and peak disk use
+// (the most blocks the work folder, which holds the payload, the images and the mounted
+// volumes, had allocated while the step ran, sampled; also in copies of the payload).
 //
 //   bench_diskimage [--large] [work folder]   (default: a new folder under /tmp, removed after)
+//
+// With BENCH_BASELINE_TOOLS set to the tools folder of another build (say, of the main branch),
+// its hdiutil converts to ULFO just before and just after ours, for the ratio of wall times.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -23,7 +27,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -41,12 +44,6 @@ struct Run {
   std::string output;
 };
 
-uint64_t usedBytes(const fs::path &folder) {
-  struct statvfs st {};
-  ::statvfs(folder.c_str(), &st);
-  return uint64_t(st.f_blocks - st.f_bfree) * st.f_frsize;
-}
-
 uint64_t allocatedBytes(const fs::path &folder) {
   uint64_t total = 0;
   std::error_code ec;
@@ -62,16 +59,14 @@ uint64_t allocatedBytes(const fs::path &folder) {
 // Runs a shell command; measures its wall time, its peak resident memory and the disk it used.
 Run timed(const std::string &command, const fs::path &work) {
   Run run;
-  const uint64_t held = allocatedBytes(work);
-  const uint64_t before = usedBytes(work);
   std::atomic<bool> done = false;
-  std::atomic<uint64_t> peak = before;
+  std::atomic<uint64_t> peak = allocatedBytes(work);
   std::thread sampler([&] {
     while (!done) {
-      const uint64_t now = usedBytes(work);
+      const uint64_t now = allocatedBytes(work);
       if (now > peak)
         peak = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
   int pipeFds[2];
@@ -98,7 +93,7 @@ Run timed(const std::string &command, const fs::path &work) {
   done = true;
   sampler.join();
   run.peakMB = usage.ru_maxrss / 1024.0;
-  run.peakDiskMB = (held + (peak - before)) / 1e6;
+  run.peakDiskMB = std::max(peak.load(), allocatedBytes(work)) / 1e6;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
@@ -288,12 +283,23 @@ bool benchPayload(const fs::path &work, uint64_t payloadMB) {
   const Run pigzMiddle = pigz();
   fs::remove(gz);
   rows.back().reference = (pigzBefore.seconds + pigzMiddle.seconds) / 2;
+  const char *baselineTools = std::getenv("BENCH_BASELINE_TOOLS");
+  auto baselineUlfo = [&] {
+    const Run r = timed(env + baselineTools + "/hdiutil convert " + quoted(udrw) +
+                            " -format ULFO -o " + quoted(out),
+                        work);
+    fs::remove(out);
+    return r;
+  };
+  const Run baselineBefore = baselineTools ? baselineUlfo() : Run{};
   rows.push_back(
       {"convert ULFO",
        timed(env + hdiutil + " convert " + quoted(udrw) + " -format ULFO -o " + quoted(out), work),
        0, "pigz -9"});
   const double ulfoMB = fs::file_size(out) / 1e6;
   fs::remove(out);
+  const double ulfoSeconds = rows.back().run.seconds;
+  const Run baselineAfter = baselineTools ? baselineUlfo() : Run{};
   const Run pigzAfter = pigz();
   fs::remove(gz);
   rows.back().reference = (pigzMiddle.seconds + pigzAfter.seconds) / 2;
@@ -318,8 +324,14 @@ bool benchPayload(const fs::path &work, uint64_t payloadMB) {
   std::printf("create + attach + detach: %.2f s = %.2f x cp -a (%.2f s)\n", pipeline,
               pipeline / (pipelineRef / 3), pipelineRef / 3);
   std::printf("sizes: UDRW %.1f MB, UDZO %.1f MB, pigz -9 %.1f MB (UDZO / pigz %.4f), ULFO %.1f "
-              "MB\n",
-              fs::file_size(udrw) / 1e6, udzoMB, pigzMB, udzoMB / pigzMB, ulfoMB);
+              "MB (ULFO / UDZO %.4f, target <= 1.01)\n",
+              fs::file_size(udrw) / 1e6, udzoMB, pigzMB, udzoMB / pigzMB, ulfoMB, ulfoMB / udzoMB);
+  if (baselineTools) {
+    const double baseline = (baselineBefore.seconds + baselineAfter.seconds) / 2;
+    std::printf("convert ULFO / baseline build's: %.2f s / %.2f s = %.2f (target <= 1.20)%s\n",
+                ulfoSeconds, baseline, ulfoSeconds / baseline,
+                baselineBefore.status == 0 && baselineAfter.status == 0 ? "" : "  FAILED");
+  }
   std::fflush(stdout);
   return ok;
 }

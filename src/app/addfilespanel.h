@@ -6,9 +6,11 @@
 #include <vector>
 
 class AppState;
+class QLineEdit;
 
 // An open panel in which files and folders can be chosen, several at once: Open takes what
-// is selected, folders included, instead of entering a selected folder.
+// is selected in the list, folders included, instead of entering a selected folder; a
+// folder's name or path typed into the name field is entered.
 class AddFilesPanel : public QFileDialog {
   Q_OBJECT
 
@@ -21,7 +23,12 @@ public:
   void accept() override;
 
 private:
+  QLineEdit *nameField() const;
+  // The paths typed into the name field, while it holds what was typed; else none.
+  QStringList typedPaths() const;
+
   std::vector<QUrl> mChosen;
+  QString mTyped;
 };
 
 // The Add Files tool's command: runs the panel modally over window and adds what was chosen

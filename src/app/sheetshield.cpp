@@ -8,7 +8,7 @@ SheetShield::SheetShield(QWidget &content, QWidget &sheet) : QWidget(&content), 
   content.installEventFilter(this);
   raise();
   show();
-  // Keys typed into the window come here and go no further.
+  // Keys typed into the window come here and bring the sheet up instead.
   setFocus();
 }
 
@@ -24,12 +24,12 @@ bool SheetShield::event(QEvent *event) {
   switch (event->type()) {
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonDblClick:
+  case QEvent::KeyPress:
     raiseSheet();
     return true;
   case QEvent::MouseButtonRelease:
   case QEvent::MouseMove:
   case QEvent::Wheel:
-  case QEvent::KeyPress:
   case QEvent::KeyRelease:
   case QEvent::ContextMenu:
   case QEvent::ToolTip:

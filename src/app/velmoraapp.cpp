@@ -2,6 +2,7 @@
 
 #include "app/appmenu.h"
 #include "app/appmenubar.h"
+#include "app/appstyle.h"
 #include "app/contentview.h"
 #include "app/settingswindow.h"
 #include "app/updater.h"
@@ -9,14 +10,16 @@
 #include "app/windowprefs.h"
 #include "l10n/languagemanager.h"
 #include "state/appstate.h"
+#include "theme/iconloader.h"
+#include "theme/iconnames.h"
 #include "theme/thememanager.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFontDialog> // the platform UI's header uses it whole
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QStyleFactory>
 
 namespace {
 
@@ -28,11 +31,15 @@ int VelmoraApp::main(int argc, char **argv) {
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
   QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-  // A style that follows the themes' palettes.
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setStyle(new AppStyle);
+  QApplication::setWindowIcon(applicationIcon());
   VelmoraApp app;
   app.showMainWindow();
   return application.exec();
+}
+
+QIcon VelmoraApp::applicationIcon() {
+  return QIcon(QPixmap::fromImage(IconLoader::image(IconNames::appIcon)));
 }
 
 VelmoraApp::VelmoraApp(PlatformUi *ui)

@@ -10,6 +10,7 @@ class AppState;
 class ContentView;
 class LanguageManager;
 class PlatformUi;
+class QIcon;
 class QMainWindow;
 class SettingsWindow;
 class ThemeManager;
@@ -26,6 +27,8 @@ public:
   // The process entry: makes the Qt application and the main window and runs until the user
   // quits.
   static int main(int argc, char **argv);
+  // The picture that main() makes the icon of every window, the About panel and the About pane.
+  static QIcon applicationIcon();
 
   // Without ui the dialogs are Qt Widgets dialogs over the main window.
   explicit VelmoraApp(PlatformUi *ui = nullptr);

@@ -221,6 +221,11 @@ void DMGBuilder::detach(const Mount &mount) {
                    std::nullopt, mLog);
     if (result.ok())
       return;
+    // Only a busy volume is worth waiting for; any other cause is reported as it is.
+    if (!result.stderr.contains(QLatin1String("busy"), Qt::CaseInsensitive)) {
+      forceDetach(mount);
+      throw BuildError(QStringLiteral("hdiutil detach failed:\n") + result.stderr);
+    }
     mLog(QStringLiteral("Detach busy, retrying (%1/5)…").arg(attempt));
     mWait(std::chrono::milliseconds(1500));
   }

@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <thread>
@@ -72,6 +73,19 @@ private:
   QByteArray mBytes;
 };
 
+// The line that names the signal that ended a tool, so its failure never reads as empty.
+QString signalText(const QString &name, int signal, const QString &before) {
+  const char *abbreviation = signal > 0 ? ::sigabbrev_np(signal) : nullptr;
+  const char *description = signal > 0 ? ::strsignal(signal) : nullptr;
+  QString text = name + QStringLiteral(" was ended by ");
+  text += abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation)
+                       : QStringLiteral("a signal");
+  if (description)
+    text += QStringLiteral(" (") + QString::fromLocal8Bit(description) + u')';
+  const bool newLine = !before.isEmpty() && !before.endsWith(u'\n');
+  return (newLine ? QStringLiteral("\n") : QString()) + text + u'\n';
+}
+
 } // namespace
 
 ShellResult Shell::run(const QString &tool, const QStringList &arguments,
@@ -124,6 +138,8 @@ ShellResult Shell::run(const QString &tool, const QStringList &arguments,
     result.exitCode = -1;
   result.stdout = decodeStrictUtf8(stdoutBytes).value_or(QString());
   result.stderr = decodeStrictUtf8(stderrBytes).value_or(QString());
+  if (process.exitStatus() == QProcess::CrashExit)
+    result.stderr += signalText(QFileInfo(tool).fileName(), process.exitCode(), result.stderr);
   if (log) {
     if (!result.stdout.isEmpty())
       log(result.stdout.trimmed());

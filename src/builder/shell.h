@@ -12,7 +12,8 @@ struct ShellResult {
   qint32 exitCode = 0;
   // Everything written to standard output, as UTF-8, untrimmed; empty when not valid UTF-8.
   QString stdout;
-  // Likewise for standard error; for a tool that could not start, the failure message.
+  // Likewise for standard error; for a tool that could not start, the failure message; for
+  // one ended by a signal, a last line naming the signal.
   QString stderr;
 
   bool ok() const { return exitCode == 0; }

@@ -29,6 +29,21 @@ qreal scale(const QSizeF &area, const QSizeF &content, std::optional<qreal> zoom
   return zoom ? *zoom : fitScale(area, content);
 }
 
+QSizeF holderSize(const QSizeF &area, const QSizeF &room, bool scrollBars, qreal barExtent) {
+  QSizeF visible = area;
+  if (scrollBars) {
+    const bool horizontal = room.width() > visible.width();
+    if (horizontal)
+      visible.rheight() -= barExtent;
+    if (room.height() > visible.height()) {
+      visible.rwidth() -= barExtent;
+      if (!horizontal && room.width() > visible.width())
+        visible.rheight() -= barExtent;
+    }
+  }
+  return visible.expandedTo(room);
+}
+
 const QList<qreal> &zoomPresets() {
   static const QList<qreal> presets{0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
   return presets;

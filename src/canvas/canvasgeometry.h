@@ -25,6 +25,11 @@ qreal fitScale(const QSizeF &area, const QSizeF &content);
 // The chosen zoom, else the fit.
 qreal scale(const QSizeF &area, const QSizeF &content, std::optional<qreal> zoom);
 
+// The size of the scrolled holder of a preview that needs room (margins included) in area:
+// at least as large as the visible part of area. With scroll bars, each one that is needed
+// takes barExtent from the other direction, which may make the other needed too.
+QSizeF holderSize(const QSizeF &area, const QSizeF &room, bool scrollBars, qreal barExtent);
+
 // The fixed zoom factors of the zoom menu, smallest first.
 const QList<qreal> &zoomPresets();
 

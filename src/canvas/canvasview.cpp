@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <cmath>
 
@@ -102,8 +103,10 @@ void CanvasView::relayout() {
   contentArea()->setScale(mScale);
 
   const qreal margin = CanvasGeometry::margin;
-  const QSize hostSize(qMax(width(), points(window.width() + 2 * margin)),
-                       qMax(height(), mChrome->height() + points(2 * margin)));
+  const QSize room(points(window.width() + 2 * margin), mChrome->height() + points(2 * margin));
+  const int bar = mScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mScroll);
+  const QSize hostSize =
+      CanvasGeometry::holderSize(QSizeF(size()), QSizeF(room), mZoom.has_value(), bar).toSize();
   mHost->setFixedSize(hostSize);
   mChrome->move((hostSize.width() - mChrome->width()) / 2,
                 (hostSize.height() - mChrome->height()) / 2);

@@ -82,6 +82,7 @@ void WindowChrome::paintEvent(QPaintEvent *) {
                             QColor::fromRgbF(0.24f, 0.79f, 0.33f)};
   constexpr qreal diameter = 11;
   constexpr qreal gap = 7;
+  constexpr qreal titleGap = 8;
   painter.setPen(Qt::NoPen);
   qreal x = 10;
   for (const QColor &color : buttons) {
@@ -90,9 +91,18 @@ void WindowChrome::paintEvent(QPaintEvent *) {
     x += diameter + gap;
   }
 
-  painter.setFont(TextStyles::system(12, QFont::Medium));
-  painter.setPen(QColor::fromRgbF(0, 0, 0, 0.6f));
-  painter.drawText(bar, Qt::AlignCenter | Qt::TextSingleLine, mState.project().volumeName);
+  // Centred over the whole bar, kept clear of the buttons on both sides, cut with an ellipsis
+  // when too long.
+  const qreal inset = x - gap + titleGap;
+  const QRectF titleBox = bar.adjusted(inset, 0, -inset, 0);
+  if (titleBox.width() > 0) {
+    const QFont font = TextStyles::system(12, QFont::Medium);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgbF(0, 0, 0, 0.6f));
+    const QString title = QFontMetricsF(font).elidedText(mState.project().volumeName,
+                                                         Qt::ElideRight, titleBox.width());
+    painter.drawText(titleBox, Qt::AlignCenter | Qt::TextSingleLine, title);
+  }
 
   // The separator under the title bar.
   painter.setRenderHint(QPainter::Antialiasing, false);

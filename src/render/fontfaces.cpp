@@ -77,41 +77,30 @@ Face matchedFace(const QFont &font) {
   return {withoutFoundry(info.family()), info.styleName()};
 }
 
-struct Resolved {
-  Face face;
-  QFont font;
-};
-
-Resolved resolveUncached(const QString &name) {
-  Face face;
+Face resolveUncached(const QString &name) {
   if (const auto named = postScriptFace(name))
-    face = *named;
-  else if (name.isEmpty())
-    face = matchedFace(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-  else
-    face = matchedFace(QFont(name));
-  return {face, QFontDatabase::font(face.family, face.style, 12)};
-}
-
-const Resolved &resolved(const QString &name) {
-  static QMutex mutex;
-  // Entries are never removed, so a reference stays valid after the lock is released.
-  static QHash<QString, std::shared_ptr<const Resolved>> known;
-  QMutexLocker lock(&mutex);
-  auto &entry = known[name];
-  if (!entry)
-    entry = std::make_shared<const Resolved>(resolveUncached(name));
-  return *entry;
+    return *named;
+  if (name.isEmpty())
+    return matchedFace(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+  return matchedFace(QFont(name));
 }
 
 } // namespace
 
 Face FontFaces::resolve(const QString &name) {
-  return resolved(name).face;
+  static QMutex mutex;
+  static QHash<QString, Face> known;
+  QMutexLocker lock(&mutex);
+  const auto it = known.constFind(name);
+  if (it != known.constEnd())
+    return *it;
+  return *known.insert(name, resolveUncached(name));
 }
 
 QFont FontFaces::font(const QString &name, double pointSize) {
-  QFont font = resolved(name).font;
+  // A font of its own for every caller: fonts are not shared between threads.
+  const Face face = resolve(name);
+  QFont font = QFontDatabase::font(face.family, face.style, 12);
   if (pointSize > 0 && std::isfinite(pointSize))
     font.setPointSizeF(pointSize);
   return font;
@@ -119,6 +108,8 @@ QFont FontFaces::font(const QString &name, double pointSize) {
 
 QString FontFaces::displayName(const QString &name) {
   const Face face = resolve(name);
+  if (face.family.isEmpty()) // no font at all is installed
+    return name;
   if (face.style.isEmpty() || resolve(face.family) == face)
     return face.family;
   return face.family + QLatin1Char(' ') + face.style;

@@ -25,7 +25,7 @@ Face resolve(const QString &name);
 QFont font(const QString &name, double pointSize);
 
 // The face's family, followed by its style unless it is the family's regular face:
-// "DejaVu Sans", "DejaVu Sans Bold".
+// "DejaVu Sans", "DejaVu Sans Bold"; the name itself when no font has a family name.
 QString displayName(const QString &name);
 
 // The font with the style name of the face it selects; a style name already set is kept.

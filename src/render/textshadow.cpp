@@ -51,6 +51,31 @@ void blurColumns(std::vector<float> &values, std::vector<float> &sums, std::vect
   values.swap(out);
 }
 
+// `out` (height × width) becomes `in` (width × height) transposed, in tiles that stay in cache.
+void transpose(const float *in, int width, int height, float *out) {
+  constexpr int kTile = 16;
+  for (int y0 = 0; y0 < height; y0 += kTile)
+    for (int x0 = 0; x0 < width; x0 += kTile)
+      for (int y = y0; y < std::min(height, y0 + kTile); ++y)
+        for (int x = x0; x < std::min(width, x0 + kTile); ++x)
+          out[qsizetype(x) * height + y] = in[qsizetype(y) * width + x];
+}
+
+// The first pixel of the row with some alpha, or `width`; eight pixels are tested at a time.
+int firstInk(const QRgb *row, int width) {
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    QRgb any = 0;
+    for (int i = 0; i < 8; ++i)
+      any |= row[x + i];
+    if (qAlpha(any) != 0)
+      break;
+  }
+  while (x < width && qAlpha(row[x]) == 0)
+    ++x;
+  return x;
+}
+
 } // namespace
 
 QRect TextShadow::blurAndTint(QImage &layer, double sigma, const QColor &colour) {
@@ -60,13 +85,13 @@ QRect TextShadow::blurAndTint(QImage &layer, double sigma, const QColor &colour)
   QRect ink;
   for (int y = 0; y < h; ++y) {
     const auto *row = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
-    int x0 = 0, x1 = w - 1;
-    while (x0 < w && qAlpha(row[x0]) == 0)
-      ++x0;
+    const int x0 = firstInk(row, w);
+    if (x0 == w)
+      continue;
+    int x1 = w - 1;
     while (x1 > x0 && qAlpha(row[x1]) == 0)
       --x1;
-    if (x0 < w)
-      ink |= QRect(x0, y, x1 - x0 + 1, 1);
+    ink |= QRect(x0, y, x1 - x0 + 1, 1);
   }
   const std::array<int, 3> widths = boxWidths(sigma);
   int reach = 0;
@@ -79,22 +104,28 @@ QRect TextShadow::blurAndTint(QImage &layer, double sigma, const QColor &colour)
     return {};
   }
   const int aw = area.width(), ah = area.height();
-  std::vector<float> alpha(qsizetype(aw) * ah);
-  // Along the rows first, on the transposed alpha (box blurs along the two axes commute).
-  std::vector<float> transposed(alpha.size()), sums(std::max(aw, ah)), other(alpha.size());
+  // Scratch kept per thread: fresh large buffers would cost a page fault every 4 KiB.
+  thread_local std::vector<float> alpha, transposed, sums, other;
+  const size_t count = size_t(aw) * size_t(ah);
+  for (std::vector<float> *buffer : {&alpha, &transposed, &other})
+    if (buffer->size() < count)
+      buffer->resize(count);
+  sums.resize(std::max({sums.size(), size_t(aw), size_t(ah)}));
+  std::fill_n(alpha.begin(), count, 0.0f);
   for (int y = ink.top(); y <= ink.bottom(); ++y) {
     const auto *row = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+    float *values = alpha.data() + qsizetype(y - area.y()) * aw - area.x();
     for (int x = ink.left(); x <= ink.right(); ++x)
-      transposed[qsizetype(x - area.x()) * ah + (y - area.y())] = float(qAlpha(row[x]));
+      values[x] = float(row[x] >> 24);
   }
   layer.fill(Qt::transparent);
+  // Along the rows first, on the transposed alpha (box blurs along the two axes commute).
+  transpose(alpha.data(), aw, ah, transposed.data());
   if (reach > 0)
     for (int width : widths)
       if (const int r = (width - 1) / 2; r > 0)
         blurColumns(transposed, sums, other, ah, aw, r);
-  for (int x = 0; x < aw; ++x)
-    for (int y = 0; y < ah; ++y)
-      alpha[qsizetype(y) * aw + x] = transposed[qsizetype(x) * ah + y];
+  transpose(transposed.data(), ah, aw, alpha.data());
   if (reach > 0)
     for (int width : widths)
       if (const int r = (width - 1) / 2; r > 0)
@@ -105,10 +136,15 @@ QRect TextShadow::blurAndTint(QImage &layer, double sigma, const QColor &colour)
   for (int y = 0; y < ah; ++y) {
     auto *row = reinterpret_cast<QRgb *>(layer.scanLine(area.y() + y)) + area.x();
     const float *values = alpha.data() + qsizetype(y) * aw;
+    // Integer clamps and conversions only, so that the loop is vectorised. The blur leaves
+    // alpha in [0, 255] up to rounding, which the conversions absorb.
     for (int x = 0; x < aw; ++x) {
-      const float a = std::clamp(values[x] * opacity, 0.0f, 255.0f);
-      row[x] =
-          qRgba(int(red * a + 0.5f), int(green * a + 0.5f), int(blue * a + 0.5f), int(a + 0.5f));
+      const float a = values[x] * opacity;
+      const auto channel = [a](float c) {
+        const int v = int(c * a + 0.5f);
+        return QRgb(v < 0 ? 0 : v > 255 ? 255 : v);
+      };
+      row[x] = channel(1.0f) << 24 | channel(red) << 16 | channel(green) << 8 | channel(blue);
     }
   }
   return area;

@@ -153,6 +153,14 @@ TEST_F(AppMenuTest, AboutPanelAndWebsite) {
   EXPECT_EQ(AppMenu::aboutPanel(), panel);
   panel->button(QMessageBox::Ok)->click();
   EXPECT_TRUE(processUntil([] { return !AppMenu::aboutPanel(); }));
+  // With the application's icon, as the app has, the panel shows it.
+  QApplication::setWindowIcon(VelmoraApp::applicationIcon());
+  item("menu.about")->trigger();
+  QApplication::setWindowIcon(QIcon());
+  ASSERT_TRUE(AppMenu::aboutPanel());
+  EXPECT_EQ(AppMenu::aboutPanel()->iconPixmap().size(), QSize(64, 64));
+  AppMenu::aboutPanel()->button(QMessageBox::Ok)->click();
+  EXPECT_TRUE(processUntil([] { return !AppMenu::aboutPanel(); }));
 
   UrlRecorder urls;
   item("menu.help_website")->trigger();

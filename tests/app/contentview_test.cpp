@@ -218,9 +218,12 @@ TEST_F(UnderTheBuildSheet, TheContentTakesNoInputAndAPressRaisesTheSheet) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  QTest::keyClick(&window, Qt::Key_Delete);
-  QTest::keyClick(&window, Qt::Key_Tab);
+  // Keys go no further than the shield, and bring the sheet back too.
+  state.setSelection(state.project().items.at(0).id);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_FALSE(state.project().items.empty());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
 }
 
 TEST_F(UnderTheBuildSheet, ReturnClosesTheFinishedSheet) {
@@ -240,6 +243,8 @@ TEST_F(UnderTheBuildSheet, QuitEndsTheApplication) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(view->buildSheet()));
   QTimer::singleShot(0,
                      [&] { QTest::keyClick(view->buildSheet(), Qt::Key_Q, Qt::ControlModifier); });
-  QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+  // The fallback ends with the test: fired later, it would end every event loop after it.
+  const QObject fallback;
+  QTimer::singleShot(5000, &fallback, [] { QCoreApplication::exit(1); });
   EXPECT_EQ(QApplication::exec(), 0);
 }

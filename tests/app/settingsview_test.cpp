@@ -9,11 +9,13 @@
 #include "app/themesettings.h"
 #include "app/updater.h"
 #include "app/updatessettings.h"
+#include "app/velmoraapp.h"
 #include "l10n/languagemanager.h"
 #include "theme/thememanager.h"
 #include "updateservicesstub.h"
 #include "urlrecorder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -230,6 +232,13 @@ TEST_F(SettingsViewTest, AboutAndHelpOpenTheWebsite) {
   EXPECT_EQ(about.versionLabel()->text(), "Version 1.0.27");
   EXPECT_EQ(about.hostLink()->text(), VELMORA_WEBSITE_HOST);
   EXPECT_FALSE(about.iconLabel()); // the test application has no icon
+  // With the application's icon, as the app has, the pane starts with it.
+  QApplication::setWindowIcon(VelmoraApp::applicationIcon());
+  AboutSettings iconic(LanguageManager::shared(), ThemeManager::shared());
+  QApplication::setWindowIcon(QIcon());
+  ASSERT_TRUE(iconic.iconLabel());
+  EXPECT_EQ(iconic.iconLabel()->size(), QSize(84, 84));
+  EXPECT_FALSE(iconic.iconLabel()->pixmap().isNull());
   about.visitButton()->click();
   about.hostLink()->click();
 

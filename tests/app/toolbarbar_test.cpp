@@ -8,12 +8,15 @@
 #include "l10n/languagemanager.h"
 #include "theme/thememanager.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -226,4 +229,53 @@ TEST_F(ToolbarTest, AddFilesAddsFilesAndFoldersInThePanelsOrder) {
   EXPECT_EQ(items[before + 1].sourcePath, dir.filePath("Folder"));
   EXPECT_EQ(items[before + 2].displayName, "a.txt");
   EXPECT_TRUE(state.isDirty());
+}
+
+TEST_F(ToolbarTest, AFolderTypedIntoTheAddFilesPanelIsEntered) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath("Folder/Inner");
+  QFile(dir.filePath("Folder/x.txt")).open(QIODevice::WriteOnly);
+  const int before = int(state.project().items.size());
+  QTimer::singleShot(0, [&] {
+    auto *panel = qobject_cast<AddFilesPanel *>(QApplication::activeModalWidget());
+    ASSERT_TRUE(panel);
+    auto *name = panel->findChild<QLineEdit *>("fileNameEdit");
+    // Typed, then Return; the completion list would take the keys while it shows.
+    const auto type = [name](const QString &text) {
+      const auto hideList = [name] {
+        if (QCompleter *completer = name->completer())
+          completer->popup()->hide();
+      };
+      hideList();
+      QTest::keyClicks(name, text);
+      hideList();
+      QTest::keyClick(name, Qt::Key_Return);
+    };
+    // Typing waits for the folder's list, whose arrival would reset the field.
+    const auto show = [panel](const QString &folder) {
+      panel->setDirectory(folder);
+      auto *list = panel->findChild<QAbstractItemView *>("listView");
+      EXPECT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; }));
+    };
+    show(dir.path());
+    // A name relative to the folder shown, then a whole path.
+    for (const QString &typed : {QString("Folder"), dir.filePath("Folder/Inner")}) {
+      type(typed);
+      EXPECT_TRUE(panel->isVisible());
+      EXPECT_EQ(panel->directory().absolutePath(),
+                QDir(typed).isAbsolute() ? typed : dir.filePath(typed));
+      EXPECT_EQ(name->text(), "");
+    }
+    // Several typed names are taken, a folder among them too.
+    show(dir.filePath("Folder"));
+    type("\"x.txt\" \"Inner\"");
+    EXPECT_FALSE(panel->isVisible());
+    if (panel->isVisible())
+      panel->reject(); // no wait for ever
+  });
+  tool(ToolbarBar::addFiles)->click();
+  const auto &items = state.project().items;
+  ASSERT_EQ(items.size(), before + 2);
+  EXPECT_EQ(items[before].sourcePath, dir.filePath("Folder/x.txt"));
+  EXPECT_EQ(items[before + 1].sourcePath, dir.filePath("Folder/Inner"));
 }

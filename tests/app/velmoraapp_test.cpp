@@ -9,8 +9,10 @@
 #include "l10n/languagemanager.h"
 #include "theme/thememanager.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,21 @@ TEST_F(VelmoraAppTest, AThemeChangeFromInsideTheContentIsSafe) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(app.contentView());
   EXPECT_EQ(app.contentView()->identity(), "main-Sky Blue");
+}
+
+TEST(VelmoraAppIcon, IsADrawnPictureOfItsOwn) {
+  const QIcon icon = VelmoraApp::applicationIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QImage picture = icon.pixmap(256, 256).toImage();
+  ASSERT_EQ(picture.size(), QSize(256, 256));
+  // A rounded tile: clear corners, an opaque middle, and more than a few colours.
+  EXPECT_EQ(qAlpha(picture.pixel(2, 2)), 0);
+  EXPECT_EQ(qAlpha(picture.pixel(128, 128)), 255);
+  QSet<QRgb> colours;
+  for (int y = 0; y < 256; y += 8)
+    for (int x = 0; x < 256; x += 8)
+      colours.insert(picture.pixel(x, y));
+  EXPECT_GT(colours.size(), 20);
 }
 
 TEST(VelmoraAppLifetime, ReplacedContentGoesWithTheApp) {

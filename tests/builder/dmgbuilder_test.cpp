@@ -242,6 +242,18 @@ TEST_F(DMGBuilderTest, DetachSucceedingOnTheThirdAttemptGoesOn) {
   EXPECT_TRUE(logged(QStringLiteral("✅ Done: ") + outputPath()));
 }
 
+TEST_F(DMGBuilderTest, DetachFailingForAnotherCauseReportsItAtOnce) {
+  const QString cause =
+      QStringLiteral("hdiutil: detach failed - No space left on device (/dev/disk4s1 was "
+                     "detached without writing its changes back)\n");
+  mTools.answer(QStringLiteral("hdiutil.detach"), 1, {}, cause);
+  EXPECT_EQ(build(project()), QStringLiteral("hdiutil detach failed:\n") + cause);
+  // The failed attempt and the forced detach that every failure after attaching ends with.
+  EXPECT_EQ(mTools.callsOf(QStringLiteral("hdiutil detach /dev/disk4s1 -force")).size(), 2);
+  EXPECT_FALSE(logged(QStringLiteral("Detach busy, retrying (1/5)…")));
+  EXPECT_TRUE(mTools.callsOf(QStringLiteral("hdiutil convert")).isEmpty());
+}
+
 struct SizeCase {
   const char *name;
   QString du;

@@ -65,6 +65,25 @@ TEST(Shell, resultKeepsOutputsAsWrittenAndTheStatus) {
   EXPECT_EQ(Shell::run("/bin/echo", {"a b", "$HOME", "*"}).stdout, "a b $HOME *\n");
 }
 
+TEST(Shell, aToolEndedByASignalSaysWhichOne) {
+  struct Case {
+    QString script;
+    QString stderr;
+  } cases[] = {
+      {"kill -9 $$", "sh was ended by SIGKILL (Killed)\n"},
+      {"printf 'partial' >&2; kill -TERM $$", "partial\nsh was ended by SIGTERM (Terminated)\n"},
+      {"printf 'line\\n' >&2; kill -SEGV $$",
+       "line\nsh was ended by SIGSEGV (Segmentation fault)\n"},
+  };
+  for (const Case &c : cases) {
+    Captured captured;
+    const ShellResult result = sh(c.script, &captured);
+    EXPECT_FALSE(result.ok()) << c.script.toStdString();
+    EXPECT_EQ(result.stderr, c.stderr) << c.script.toStdString();
+    EXPECT_EQ(captured.lines.last(), c.stderr.trimmed());
+  }
+}
+
 TEST(Shell, aToolThatCannotStartIsAnOrdinaryResult) {
   for (const QString &tool : {QString("/no/such/tool"), QDir::tempPath()}) {
     Captured captured;

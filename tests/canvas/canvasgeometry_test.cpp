@@ -53,3 +53,27 @@ TEST(GraphPaper, LinesReachTheFarEdge) {
   EXPECT_EQ(GraphPaper::lineOffsets(0, 20), (QList<qreal>{0}));
   EXPECT_TRUE(GraphPaper::lineOffsets(-1, 20).isEmpty());
 }
+
+TEST(CanvasGeometry, HolderSizeLeavesRoomForTheScrollBarsShown) {
+  struct Case {
+    QSizeF room;
+    bool bars;
+    QSizeF expected;
+  };
+  // An 800 × 600 area, scroll bars 15 wide.
+  const Case cases[] = {
+      {{500, 400}, true, {800, 600}},   // fits: the whole area
+      {{1000, 500}, true, {1000, 585}}, // wider only: no height beyond the visible part
+      {{700, 900}, true, {785, 900}},   // taller only
+      {{1000, 900}, true, {1000, 900}},
+      // The horizontal bar makes it too tall, so the vertical one comes too.
+      {{1000, 590}, true, {1000, 590}},
+      // The vertical bar makes it too wide.
+      {{790, 700}, true, {790, 700}},
+      // Without scroll bars the area is what is visible.
+      {{1000, 500}, false, {1000, 600}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(holderSize({800, 600}, c.room, c.bars, 15), c.expected)
+        << c.room.width() << "×" << c.room.height();
+}

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,37 @@ TEST_F(CanvasViewTest, ZoomMenuSetsTheScaleLabelAndScrollBars) {
   EXPECT_FALSE(canvas.zoom());
   EXPECT_EQ(canvas.zoomControl()->label(), "Fit");
   EXPECT_EQ(canvas.scrollArea()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(CanvasViewTest, At200PercentOnlyTheNeededScrollBarShows) {
+  // 1272 wide and 758 high with the margins and the title bar.
+  ASSERT_EQ(state.project().contentSize(), QSizeF(600, 332));
+  canvas.resize(1000, 800);
+  canvas.setZoom(2.0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(canvas.scrollArea()->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(canvas.scrollArea()->verticalScrollBar()->isVisible());
+  canvas.resize(1400, 700); // now only too high
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(canvas.scrollArea()->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(canvas.scrollArea()->verticalScrollBar()->isVisible());
+}
+
+TEST_F(CanvasViewTest, ALongTitleKeepsClearOfTheWindowButtons) {
+  canvas.resize(260, 300);
+  const auto titleBar = [&](const QString &name) {
+    state.editProject([&](DMGProject &p) { p.volumeName = name; });
+    return canvas.chrome()->grab().toImage().copy(0, 0, canvas.chrome()->width(), 22);
+  };
+  const QImage bare = titleBar("");
+  const QImage titled = titleBar("A Very Long Volume Name For A Small Window");
+  ASSERT_LT(bare.width(), 200);
+  // The three buttons and the space beside them end 65 points in, on either side.
+  const int clear = 65;
+  EXPECT_EQ(titled.copy(0, 0, clear, 22), bare.copy(0, 0, clear, 22));
+  EXPECT_EQ(titled.copy(bare.width() - clear, 0, clear, 22),
+            bare.copy(bare.width() - clear, 0, clear, 22));
+  EXPECT_NE(titled, bare); // the title is there, between them
 }
 
 TEST_F(CanvasViewTest, BackgroundDragMovesThePictureInContentPoints) {

@@ -38,7 +38,9 @@ struct RegistryTest : ::testing::Test {
 TEST_F(RegistryTest, TakenNamesGetNumberedMountPointsAndRecordsRoundTrip) {
   DeviceRegistry registry;
   const DeviceRecord a = registry.add(sample("My/App"));
-  const DeviceRecord b = registry.add(sample("My/App"));
+  DeviceRecord stamped = sample("My/App");
+  stamped.entries["stamped"] = EntryInfo{18, 0, 1, 123456789012ull, 1'766'000'000'123'456'789ull};
+  const DeviceRecord b = registry.add(stamped);
   EXPECT_NE(a.device, b.device);
   EXPECT_EQ(a.device.rfind("/dev/disk", 0), 0u);
   EXPECT_EQ(fs::path(a.mountPoint).filename(), "My:App");
@@ -51,6 +53,9 @@ TEST_F(RegistryTest, TakenNamesGetNumberedMountPointsAndRecordsRoundTrip) {
   EXPECT_EQ(read->volumeName, "My/App");
   EXPECT_EQ(read->volumeCreateDate, 3'800'000'000u);
   EXPECT_EQ(read->entries.at("Tab\tand\nnewline").finderFlags, 0x4000);
+  EXPECT_EQ(read->entries.at("Tab\tand\nnewline").inode, 0u);
+  EXPECT_EQ(read->entries.at("stamped").inode, 123456789012ull);
+  EXPECT_EQ(read->entries.at("stamped").changeNs, 1'766'000'000'123'456'789ull);
   EXPECT_FALSE(registry.find("/dev/disk999"));
   EXPECT_THROW(registry.find("/dev/../etc"), diskimage::Error);
 }

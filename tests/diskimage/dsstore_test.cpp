@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace diskimage::dsstore;
 using diskimage::binary::Bytes;
 
@@ -46,6 +48,18 @@ TEST(DsStore, RecordsOfEveryTypeRoundTripInFileOrder) {
   EXPECT_EQ(back[3].bytes,
             (Bytes{0xFF, 0xFF, 0xFF, 0xFB, 0, 0, 1, 44, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
   EXPECT_EQ(back[4], text);
+}
+
+TEST(DsStore, ABooleanByteOtherThanOneReadsAsTrue) {
+  Bytes file = write({Record::boolean(u".", "ICVO", true)});
+  // The record: name length and "." in UTF-16, the code, "bool", then its one byte.
+  const Bytes key = {0, 0, 0, 1, 0, '.', 'I', 'C', 'V', 'O', 'b', 'o', 'o', 'l', 1};
+  const auto at = std::search(file.begin(), file.end(), key.begin(), key.end());
+  ASSERT_NE(at, file.end());
+  at[ptrdiff_t(key.size()) - 1] = 0x62;
+  const std::vector<Record> back = read(file);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0], Record::boolean(u".", "ICVO", true)); // and so writes back the same
 }
 
 TEST(DsStore, FileLayoutFollowsTheBuddyAllocator) {

@@ -2,6 +2,8 @@
 #include "diskimage/io/bytesink.h"
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/lzfse.h"
+#include "diskimage/udif/chunks/lzvn.h"
+#include "diskimage/udif/chunks/matchfinder.h"
 #include "diskimage/udif/imagereader.h"
 #include "diskimage/udif/imagewriter.h"
 
@@ -11,8 +13,8 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -113,15 +115,15 @@ Bytes handMadeV1(uint32_t extra, const std::function<void(Bytes &)> &patch = {})
   auto set32 = [&](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
   auto set16 = [&](size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); };
   std::memcpy(b.data(), "bvx1", 4);
-  set32(4, 4 + 16 + extra); // raw bytes
-  set32(8, 10);             // payload: literals, then L, M, D
-  set32(12, 4);             // literals
-  set32(16, 1);             // matches
-  set32(20, 1);             // literal payload
-  set32(24, 9);             // L, M, D payload: 8 zero bytes, then 3 bits
-  set32(28, 0);             // literal stream: no unused bits
-  set32(40, uint32_t(-5));  // L, M, D stream: 5 unused bits in its last byte
-  set16(50 + 2 * 4, 64);    // L symbol 4
+  set32(4, 4 + 16 + extra);      // raw bytes
+  set32(8, 10);                  // payload: literals, then L, M, D
+  set32(12, 4);                  // literals
+  set32(16, 1);                  // matches
+  set32(20, 1);                  // literal payload
+  set32(24, 9);                  // L, M, D payload: 8 zero bytes, then 3 bits
+  set32(28, 0);                  // literal stream: no unused bits
+  set32(40, uint32_t(-5));       // L, M, D stream: 5 unused bits in its last byte
+  set16(50 + 2 * 4, 64);         // L symbol 4
   set16(50 + 2 * (20 + 16), 64); // M symbol 16
   set16(50 + 2 * (40 + 1), 256); // D symbol 1
   for (int k = 0; k < 4; ++k) {
@@ -247,6 +249,17 @@ TEST(Lzfse, KeepsTheSmallerBlockKindAndIsDeterministic) {
   EXPECT_LT(lzfse::compress(sixBits).size(), sixBits.size() * 8 / 10);
 }
 
+// The size LZVN is chosen by is the size it writes.
+TEST(Lzfse, LzvnSizeIsCountedExactly) {
+  for (const Bytes &input : {wordSoup(300000, 24), machineCode(200000), randomBytes(5000, 25),
+                             repeats(200000, 70000, 26), Bytes(1000, 0), Bytes{}}) {
+    const auto parse = diskimage::lz::parse(input);
+    Bytes out;
+    diskimage::lzvn::encode(input, parse, out);
+    EXPECT_EQ(diskimage::lzvn::encodedSize(input, parse), out.size());
+  }
+}
+
 TEST(Lzfse, IncompressibleDataGrowsOnlySlightly) {
   const Bytes input = randomBytes(1 << 20, 12);
   EXPECT_LT(lzfse::compress(input).size(), input.size() + input.size() / 100);
@@ -361,11 +374,10 @@ TEST(Lzfse, RejectsBrokenStreams) {
        "bad header size"},
       {"bvx2 frequency table cut", patchedV2(goodV2, 2, field(0, 32, 34)), 200000,
        "frequency table ends early"},
-      {"bvx2 frequency table too long", patchedV2(goodV2, 2, field(0, 32, headerSize + 8)),
-       200000, "bytes after the frequency table"},
-      {"literal count not a multiple of 4",
-       patchedV2(goodV2, 0, [](uint64_t w) { return w + 1; }), 200000,
-       "bad literal or match count"},
+      {"bvx2 frequency table too long", patchedV2(goodV2, 2, field(0, 32, headerSize + 8)), 200000,
+       "bytes after the frequency table"},
+      {"literal count not a multiple of 4", patchedV2(goodV2, 0, [](uint64_t w) { return w + 1; }),
+       200000, "bad literal or match count"},
       {"too many matches", patchedV2(goodV2, 0, field(40, 20, 10001)), 200000,
        "bad literal or match count"},
       {"bit count out of range", patchedV2(goodV2, 0, field(60, 4, 15)), 200000,

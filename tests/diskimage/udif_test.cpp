@@ -259,6 +259,9 @@ TEST(Udif, StrictChecksRefuseWhatAStrictReaderRefuses) {
          return f;
        }(),
        "segment 1 of 0", true},
+      {"two chunks of one data",
+       withTable(good, [](auto &t) { storeBE64(entry(t, 3) + 24, loadBE64(entry(t, 0) + 24)); }),
+       "two chunks share their data", true},
       {"data fork checksum",
        [&] {
          auto f = good;

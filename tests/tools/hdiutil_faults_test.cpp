@@ -5,6 +5,7 @@
 
 #include "diskimage/mount/deviceregistry.h"
 #include "diskimage/mount/runtimedir.h"
+#include "diskimage/udif/imagereader.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@ public:
   }
   ~Child() { kill(); }
   pid_t pid() const { return mPid; }
+  // Stops it where it stands (SIGSTOP), to be killed later.
+  void stop() const { ::kill(mPid, SIGSTOP); }
   // Kills it (SIGKILL) and reaps it; true when it was still running.
   bool kill() {
     if (mPid <= 0)
@@ -68,6 +71,10 @@ template <typename Ready> bool waitFor(Ready ready) {
     std::this_thread::yield();
   }
   return false;
+}
+
+std::string recordText(const std::string &device) {
+  return readFile(fs::path(mount::devicesDir()) / device.substr(5));
 }
 
 size_t fileCount(const fs::path &folder) {
@@ -172,6 +179,17 @@ TEST_F(HdiutilFaultTest, KilledAttachIsClearedByTheNextAttach) {
   Child attaching({"attach", image.string(), "-readwrite", "-noverify", "-nobrowse"});
   const fs::path folder = fs::path(mount::volumesDir()) / "Big";
   ASSERT_TRUE(waitFor([&] { return fs::exists(folder / "big.bin"); }));
+  attaching.stop();
+  std::string device;
+  {
+    mount::DeviceRegistry registry;
+    ASSERT_EQ(registry.records().size(), 1u);
+    device = registry.records()[0].device;
+  }
+  // While it runs, its device is busy: the builder waits and tries again.
+  const Output busy = run(hdiutil() + " detach " + device + " -force");
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_NE(busy.text.find(device + ": Resource busy"), std::string::npos) << busy.text;
   ASSERT_TRUE(attaching.kill());
   {
     mount::DeviceRegistry registry;
@@ -338,5 +356,60 @@ TEST_F(HdiutilFaultTest, FilesHoldingMoreThanTheVolumeAreRefusedBeforeUnpacking)
   EXPECT_NE(out.text.find("its files hold more bytes than the volume has"), std::string::npos)
       << out.text;
   fs::remove(crafted);
+  buildWorks(image);
+}
+
+TEST_F(HdiutilFaultTest, AFullDiskStopsAttachAndForcedDetachWithTheRealCause) {
+  writeFile(dir / "stage" / "big.bin", randomBytes(6u << 20, 8));
+  const fs::path image = create(dir / "stage", "Full", "16m");
+  const std::string before = readFile(image);
+  // Writes beyond 2 MB fail as on a full disk ("File too large"), the signal ignored.
+  const std::string fullDisk = "bash -c 'ulimit -f 2048; trap \"\" XFSZ; exec \"$0\" \"$@\"' ";
+
+  const Output attached =
+      run(fullDisk + hdiutil() + " attach " + quoted(image) + " -readwrite -noverify -nobrowse");
+  EXPECT_EQ(attached.status, 1) << attached.text;
+  EXPECT_NE(attached.text.find("File too large"), std::string::npos) << attached.text;
+  EXPECT_TRUE(fs::is_empty(mount::volumesDir())); // the half-unpacked folder is gone
+
+  const Mount m = attach(image);
+  writeFile(fs::path(m.mountPoint) / "more.txt", "more");
+  const Output detached = run(fullDisk + hdiutil() + " detach " + m.device + " -force");
+  EXPECT_EQ(detached.status, 1) << detached.text;
+  EXPECT_NE(detached.text.find("File too large"), std::string::npos) << detached.text;
+  EXPECT_NE(detached.text.find("was detached without writing its changes back"), std::string::npos)
+      << detached.text;
+  EXPECT_EQ(detached.text.find("busy"), std::string::npos) << detached.text;
+  EXPECT_FALSE(fs::exists(m.mountPoint));
+  EXPECT_EQ(readFile(image), before);
+  buildWorks(image);
+}
+
+TEST_F(HdiutilFaultTest, DetachKilledDuringTheWriteBackIsRetriedWhole) {
+  constexpr size_t kFiles = 3000;
+  for (size_t i = 0; i < kFiles; ++i)
+    writeFile(dir / "stage" / ("d" + std::to_string(i % 10)) / ("f" + std::to_string(i)), "x");
+  const fs::path image = create(dir / "stage", "Busy", "64m");
+  const Mount m = attach(image);
+  writeFile(fs::path(m.mountPoint) / "added.txt", "added");
+
+  Child detach({"detach", m.device, "-force"});
+  ASSERT_TRUE(
+      waitFor([&] { return recordText(m.device).find("state\tdetaching") != std::string::npos; }));
+  detach.stop(); // inside the write-back: the image is not committed yet
+  ASSERT_TRUE(detach.kill());
+  // The write-back works in place, so the bytes may have begun to change; the image is still
+  // a valid one holding the old tree or the new, never a mix.
+  EXPECT_NO_THROW(diskimage::udif::openImage(image.string())->verify());
+  const size_t seen = listed(image).size();
+  EXPECT_TRUE(seen == kFiles + 10 || seen == kFiles + 10 + 1) << seen;
+  EXPECT_EQ(fileCount(m.mountPoint), kFiles + 1);
+
+  // The dead detach's device is attached again, and the retry writes it back whole.
+  const Output retry = run(hdiutil() + " detach " + m.device + " -force");
+  EXPECT_EQ(retry.status, 0) << retry.text;
+  const std::set<std::string> paths = listed(image);
+  EXPECT_EQ(paths.size(), kFiles + 10 + 1);
+  EXPECT_EQ(paths.count("added.txt"), 1u);
   buildWorks(image);
 }

@@ -34,7 +34,7 @@ Record readRecord(binary::Reader &in) {
   r.type = typeFromCode(in, in.fourCC());
   switch (r.type) {
   case Record::Type::Bool:
-    r.number = in.u8();
+    r.number = in.u8() != 0 ? 1 : 0; // any other byte is true too
     break;
   case Record::Type::Long:
   case Record::Type::Shor:

@@ -65,7 +65,48 @@ VolumeReader::VolumeReader(const BlockDevice &device, uint64_t offset)
   mInfo.createDate = loadBE32(h + vh::kCreateDateAt);
   mInfo.nextCnid = loadBE32(h + vh::kNextCatalogIdAt);
   mCatalog = parseFork(h + vh::kCatalogFileAt, "catalog");
+  std::copy(h, h + sizeof mHeader, mHeader);
   readCatalog();
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> VolumeReader::fileRun(uint32_t cnid) const {
+  const Fork &f = forkOf(cnid);
+  if (f.extents.size() != 1)
+    return std::nullopt;
+  return std::make_pair(f.extents[0].start, f.extents[0].count);
+}
+
+VolumeLayout VolumeReader::layout() const {
+  VolumeLayout l;
+  l.totalBlocks = mTotalBlocks;
+  l.journaled = (loadBE32(mHeader + vh::kAttributesAt) & vh::kAttrJournaled) != 0;
+  const Fork bitmap = parseFork(mHeader + vh::kAllocationFileAt, "allocation file");
+  const Fork extents = parseFork(mHeader + vh::kExtentsFileAt, "extents file");
+  const Fork attributes = parseFork(mHeader + vh::kAttributesFileAt, "attributes file");
+  l.contiguous =
+      bitmap.extents.size() == 1 && extents.extents.size() == 1 && attributes.extents.size() == 1;
+  if (!l.contiguous)
+    return l;
+  l.bitmapStart = bitmap.extents[0].start;
+  l.bitmapBlocks = bitmap.extents[0].count;
+  l.extentsStart = extents.extents[0].start;
+  l.extentsBlocks = extents.extents[0].count;
+  l.attributesStart = attributes.extents[0].start;
+  l.attributesBlocks = attributes.extents[0].count;
+  l.bitmap.resize(size_t(std::min<uint64_t>(bitmap.size, (uint64_t(mTotalBlocks) + 7) / 8)));
+  readFork(bitmap, 0, l.bitmap.data(), l.bitmap.size());
+  // Blocks any fork uses count as used even where the bitmap says otherwise (an update that
+  // stopped between its header and its bitmap).
+  auto mark = [&](const Fork &f) {
+    for (const Extent &e : f.extents)
+      for (uint64_t b = e.start; b < uint64_t(e.start) + e.count && b / 8 < l.bitmap.size(); ++b)
+        l.bitmap[size_t(b / 8)] |= uint8_t(0x80 >> (b % 8));
+  };
+  for (const Fork *f : {&bitmap, &extents, &attributes, &mCatalog})
+    mark(*f);
+  for (const auto &[cnid, f] : mForks)
+    mark(f);
+  return l;
 }
 
 VolumeReader::Fork VolumeReader::parseFork(const uint8_t *at, const std::string &what) const {

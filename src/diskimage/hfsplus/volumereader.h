@@ -5,13 +5,26 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Reads an HFS Plus (or HFSX) volume: its header, the whole folder tree from the catalog with
 // each entry's metadata, and file contents on demand. The header and every catalog node are
 // checked before use, so a damaged volume fails with an Error.
 namespace diskimage::hfsplus {
+
+// Where a volume keeps its special files and which blocks it uses, for updating it in place.
+struct VolumeLayout {
+  uint32_t totalBlocks = 0;
+  bool journaled = false;
+  bool contiguous = false; // the allocation, extents and attributes files each in one run
+  uint32_t bitmapStart = 0, bitmapBlocks = 0;
+  uint32_t extentsStart = 0, extentsBlocks = 0;
+  uint32_t attributesStart = 0, attributesBlocks = 0;
+  std::vector<uint8_t> bitmap; // one bit per block, most significant first; set: in use
+};
 
 class VolumeReader : public VolumeContents {
 public:
@@ -25,6 +38,9 @@ public:
   void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const override;
   // Writes a file's whole data fork into the open file `fd` from its start.
   void copyFile(uint32_t cnid, int fd) const override;
+  // A file's data fork as {first block, block count} when it lies in one run of blocks.
+  std::optional<std::pair<uint32_t, uint32_t>> fileRun(uint32_t cnid) const;
+  VolumeLayout layout() const;
 
 private:
   struct Extent {
@@ -48,6 +64,7 @@ private:
   VolumeInfo mInfo;
   uint32_t mTotalBlocks = 0;
   Fork mCatalog;
+  uint8_t mHeader[512] = {};
   // Catalog contents, keyed by CNID.
   std::map<uint32_t, SourceEntry> mEntries;
   std::map<uint32_t, uint32_t> mParents;

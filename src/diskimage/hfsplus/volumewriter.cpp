@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -37,28 +38,34 @@ struct Item {
   SourceEntry *entry;
   uint32_t parent;
   std::u16string name;
-  uint32_t startBlock = 0; // relative to the first data block until laid out
+  uint32_t startBlock = 0;
   uint32_t blocks = 0;
+  bool kept = false; // its blocks already hold its bytes
 };
 
 class Writer {
 public:
-  Writer(SourceEntry &root, VolumeOptions options, BlockDevice &device)
-      : mRoot(root), mOptions(std::move(options)), mDevice(device) {}
+  Writer(SourceEntry &root, VolumeOptions options, BlockDevice &device,
+         const ExistingVolume *existing, const std::function<void()> &beforeWriting)
+      : mRoot(root), mOptions(std::move(options)), mDevice(device), mExisting(existing),
+        mBeforeWriting(beforeWriting) {}
 
-  uint32_t run();
+  std::optional<uint32_t> run();
 
 private:
   void collect(SourceEntry &folder, const std::string &where);
-  std::vector<BTreeRecord> catalogRecords(uint32_t dataStart) const;
+  std::vector<BTreeRecord> catalogRecords() const;
+  bool placeInExisting(std::vector<uint8_t> &bitmap);
   void writeHeader(uint64_t at, uint32_t totalBlocks, uint32_t freeBlocks, uint32_t dataEnd);
-  void copyContents(const Item &item, uint32_t dataStart);
+  void copyContents(const Item &item);
   void writeTree(const std::vector<BTreeRecord> &records, const BTreeSpec &spec,
                  uint32_t startBlock, uint32_t blocks);
 
   SourceEntry &mRoot;
   VolumeOptions mOptions;
   BlockDevice &mDevice;
+  const ExistingVolume *mExisting;
+  const std::function<void()> &mBeforeWriting;
   std::u16string mVolumeName;
   std::vector<Item> mItems; // everything but the root, children sorted within each folder
   uint32_t mNextCnid = kFirstUserId;
@@ -108,7 +115,7 @@ CatalogAttributes attributesOf(const SourceEntry &e) {
   return a;
 }
 
-std::vector<BTreeRecord> Writer::catalogRecords(uint32_t dataStart) const {
+std::vector<BTreeRecord> Writer::catalogRecords() const {
   // Per parent: its thread first (empty name sorts first), then the children in name order.
   std::map<uint32_t, std::vector<BTreeRecord>> byParent;
   byParent[kRootParentId].push_back(
@@ -123,11 +130,11 @@ std::vector<BTreeRecord> Writer::catalogRecords(uint32_t dataStart) const {
     if (folder)
       record = folderRecord(attributesOf(e), uint32_t(e.children.size()));
     else if (e.kind == Kind::Symlink)
-      record = fileRecord(attributesOf(e), kSymlinkType, kSymlinkCreator, e.size,
-                          dataStart + item.startBlock, item.blocks);
+      record = fileRecord(attributesOf(e), kSymlinkType, kSymlinkCreator, e.size, item.startBlock,
+                          item.blocks);
     else
-      record = fileRecord(attributesOf(e), 0, 0, e.size,
-                          item.blocks ? dataStart + item.startBlock : 0, item.blocks);
+      record =
+          fileRecord(attributesOf(e), 0, 0, e.size, item.blocks ? item.startBlock : 0, item.blocks);
     byParent[item.parent].push_back({catalogKey(item.parent, item.name), std::move(record)});
     byParent[e.cnid].insert(
         byParent[e.cnid].begin(),
@@ -150,9 +157,9 @@ void Writer::writeTree(const std::vector<BTreeRecord> &records, const BTreeSpec 
              });
 }
 
-void Writer::copyContents(const Item &item, uint32_t dataStart) {
+void Writer::copyContents(const Item &item) {
   const SourceEntry &e = *item.entry;
-  uint64_t at = uint64_t(dataStart + item.startBlock) * kBlockSize;
+  uint64_t at = uint64_t(item.startBlock) * kBlockSize;
   const uint64_t end = at + uint64_t(item.blocks) * kBlockSize;
   if (e.kind == Kind::Symlink) {
     mDevice.writeAt(at, e.linkTarget.data(), e.linkTarget.size());
@@ -206,7 +213,64 @@ BTreeSpec catalogSpec(uint32_t clumpBlocks) {
           clumpBlocks * kBlockSize};
 }
 
-uint32_t Writer::run() {
+bool isSet(const std::vector<uint8_t> &bitmap, uint64_t block) {
+  return (bitmap[block / 8] & (0x80 >> (block % 8))) != 0;
+}
+
+void markRun(std::vector<uint8_t> &bitmap, uint64_t start, uint64_t count) {
+  for (uint64_t b = start; b < start + count; ++b)
+    bitmap[b / 8] |= uint8_t(0x80 >> (b % 8));
+}
+
+// Lays the volume out over the one that `mExisting` describes: kept files stay where they
+// are, and everything new goes only into blocks that the old volume leaves free, so it stays
+// whole until the bitmap and headers are replaced. False when that does not fit.
+bool Writer::placeInExisting(std::vector<uint8_t> &bitmap) {
+  const VolumeLayout &old = mExisting->layout;
+  const uint32_t totalBlocks = uint32_t(mOptions.size / kBlockSize);
+  if (old.totalBlocks != totalBlocks || old.bitmapStart != 1 || old.bitmapBlocks != mBitmapBlocks ||
+      old.bitmap.size() < (uint64_t(totalBlocks) + 7) / 8)
+    return false;
+  mExtentsStart = old.extentsStart;
+  mAttributesStart = old.attributesStart;
+  markRun(bitmap, 0, 1 + mBitmapBlocks);
+  markRun(bitmap, mExtentsStart, mOptions.extentsClumpBlocks);
+  markRun(bitmap, mAttributesStart, mOptions.attributesClumpBlocks);
+  markRun(bitmap, totalBlocks - 1, 1);
+  for (Item &item : mItems) {
+    const auto kept = mExisting->keptFiles.find(item.entry->cnid);
+    if (item.entry->kind != Kind::File || kept == mExisting->keptFiles.end() ||
+        kept->second.second != item.blocks || item.blocks == 0)
+      continue;
+    item.startBlock = kept->second.first;
+    item.kept = true;
+    markRun(bitmap, item.startBlock, item.blocks);
+  }
+  uint64_t cursor = 0;
+  auto allocate = [&](uint32_t count, uint32_t &start) {
+    for (uint64_t run = 0; count > 0 && cursor < totalBlocks; ++cursor) {
+      if (isSet(old.bitmap, cursor) || isSet(bitmap, cursor)) {
+        run = 0;
+        continue;
+      }
+      if (++run == count) {
+        start = uint32_t(cursor + 1 - count);
+        markRun(bitmap, start, count);
+        ++cursor;
+        return true;
+      }
+    }
+    return count == 0;
+  };
+  if (!allocate(mCatalogBlocks, mCatalogStart))
+    return false;
+  for (Item &item : mItems)
+    if (item.entry->kind != Kind::Folder && !item.kept && !allocate(item.blocks, item.startBlock))
+      return false;
+  return true;
+}
+
+std::optional<uint32_t> Writer::run() {
   mVolumeName = catalogName(mOptions.volumeName);
   if (mVolumeName.empty())
     throw Error("the volume name is empty");
@@ -214,6 +278,10 @@ uint32_t Writer::run() {
   if (blockCount < 128 || blockCount > 0xFFFFFFFFu)
     throw Error("a volume of " + std::to_string(mOptions.size) + " bytes cannot be made");
   const uint32_t totalBlocks = uint32_t(blockCount);
+  if (mExisting) { // its special files stay as large as they are
+    mOptions.extentsClumpBlocks = mExisting->layout.extentsBlocks;
+    mOptions.attributesClumpBlocks = mExisting->layout.attributesBlocks;
+  }
   const uint32_t c = std::max(1u, mOptions.catalogClumpBlocks);
   const uint32_t e = std::max(1u, mOptions.extentsClumpBlocks);
   const uint32_t a =
@@ -227,62 +295,76 @@ uint32_t Writer::run() {
     throw Error("no random bytes for the volume id");
   mNextCnid = assignIds(mRoot, mOptions.nextCnid);
   collect(mRoot, "");
-
-  uint64_t dataBlocks = 0;
-  for (Item &item : mItems) {
-    if (item.entry->kind == Kind::Folder)
-      continue;
-    item.startBlock = uint32_t(std::min<uint64_t>(dataBlocks, 0xFFFFFFFFu));
-    item.blocks = blocksFor(item.entry->size);
-    dataBlocks += item.blocks;
-  }
+  for (Item &item : mItems)
+    if (item.entry->kind != Kind::Folder)
+      item.blocks = blocksFor(item.entry->size);
 
   mBitmapBlocks = blocksFor((uint64_t(totalBlocks) + 7) / 8);
-  mExtentsStart = 1 + mBitmapBlocks;
-  mCatalogStart = mExtentsStart + e;
   const BTreeSpec catalog = catalogSpec(c);
-  const uint32_t nodes = btreeNodesNeeded(catalogRecords(0), catalog);
+  const uint32_t nodes = btreeNodesNeeded(catalogRecords(), catalog);
   mCatalogBlocks = (nodes + c - 1) / c * c;
-  mAttributesStart = mCatalogStart + mCatalogBlocks;
-  const uint32_t dataStart = mAttributesStart + a;
-  const uint64_t dataEnd = dataStart + dataBlocks;
-  const uint64_t reserve = blocksFor(mOptions.reserveBytes);
-  if (dataEnd + reserve + 1 > totalBlocks) {
-    const uint64_t needMB = ((dataEnd + reserve + 1) * kBlockSize + (1 << 20) - 1) >> 20;
-    throw Error("the contents need " + std::to_string(needMB) + " MB but the volume holds only " +
-                std::to_string(mOptions.size >> 20) + " MB");
-  }
-
-  const std::vector<uint8_t> zeros(1024, 0);
-  mDevice.writeAt(0, zeros.data(), zeros.size());
-  // Allocation bitmap: blocks [0, dataEnd) and the last block (the header copy) are in use.
   std::vector<uint8_t> bitmap(size_t(mBitmapBlocks) * kBlockSize, 0);
-  auto mark = [&](uint64_t block) { bitmap[block / 8] |= uint8_t(0x80 >> (block % 8)); };
-  std::fill(bitmap.begin(), bitmap.begin() + dataEnd / 8, uint8_t(0xFF));
-  for (uint64_t b = dataEnd / 8 * 8; b < dataEnd; ++b)
-    mark(b);
-  mark(totalBlocks - 1);
-  mDevice.writeAt(kBlockSize, bitmap.data(), bitmap.size());
+  if (!mExisting) {
+    // Header, bitmap, extents, catalog, attributes, then the forks one after another.
+    mExtentsStart = 1 + mBitmapBlocks;
+    mCatalogStart = mExtentsStart + e;
+    mAttributesStart = mCatalogStart + mCatalogBlocks;
+    uint64_t dataEnd = mAttributesStart + a;
+    for (Item &item : mItems) {
+      if (item.entry->kind == Kind::Folder)
+        continue;
+      item.startBlock = uint32_t(std::min<uint64_t>(dataEnd, 0xFFFFFFFFu));
+      dataEnd += item.blocks;
+    }
+    const uint64_t reserve = blocksFor(mOptions.reserveBytes);
+    if (dataEnd + reserve + 1 > totalBlocks) {
+      const uint64_t needMB = ((dataEnd + reserve + 1) * kBlockSize + (1 << 20) - 1) >> 20;
+      throw Error("the contents need " + std::to_string(needMB) + " MB but the volume holds only " +
+                  std::to_string(mOptions.size >> 20) + " MB");
+    }
+    markRun(bitmap, 0, dataEnd);
+    markRun(bitmap, totalBlocks - 1, 1);
+  } else if (!placeInExisting(bitmap)) {
+    return std::nullopt; // nothing was written
+  }
+  uint32_t usedBlocks = 0, nextAllocation = 0;
+  for (uint32_t b = 0; b + 1 < totalBlocks; ++b)
+    if (isSet(bitmap, b)) {
+      ++usedBlocks;
+      nextAllocation = b + 1;
+    }
 
+  if (mBeforeWriting)
+    mBeforeWriting();
+  // Contents and catalog first; then the primary header, whose one sector makes them the
+  // volume; the bitmap last (a reader of an unfinished update counts the forks in use too).
+  for (const Item &item : mItems)
+    if (item.entry->kind != Kind::Folder && !item.kept)
+      copyContents(item);
   writeTree({}, {uint16_t(kBlockSize), 10, btree::kBigKeys, 0, e * kBlockSize}, mExtentsStart, e);
-  writeTree(catalogRecords(dataStart), catalog, mCatalogStart, mCatalogBlocks);
+  writeTree(catalogRecords(), catalog, mCatalogStart, mCatalogBlocks);
   writeTree({}, {8192, 266, btree::kBigKeys | btree::kVariableIndexKeys, 0, a * kBlockSize},
             mAttributesStart, a);
-  for (const Item &item : mItems)
-    if (item.entry->kind != Kind::Folder)
-      copyContents(item, dataStart);
-
-  const uint32_t freeBlocks = uint32_t(totalBlocks - dataEnd - 1);
-  writeHeader(kHeaderOffset, totalBlocks, freeBlocks, uint32_t(dataEnd));
+  const std::vector<uint8_t> zeros(1024, 0);
+  mDevice.writeAt(0, zeros.data(), zeros.size());
+  const uint32_t freeBlocks = totalBlocks - usedBlocks - 1;
+  writeHeader(kHeaderOffset, totalBlocks, freeBlocks, nextAllocation);
   writeHeader(uint64_t(totalBlocks) * kBlockSize - kHeaderOffset, totalBlocks, freeBlocks,
-              uint32_t(dataEnd));
+              nextAllocation);
+  mDevice.writeAt(kBlockSize, bitmap.data(), bitmap.size());
   return mNextCnid;
 }
 
 } // namespace
 
 uint32_t writeVolume(SourceEntry &root, const VolumeOptions &options, BlockDevice &device) {
-  return Writer(root, options, device).run();
+  return *Writer(root, options, device, nullptr, {}).run();
+}
+
+std::optional<uint32_t> updateVolume(SourceEntry &root, const VolumeOptions &options,
+                                     const ExistingVolume &existing, BlockDevice &device,
+                                     const std::function<void()> &beforeWriting) {
+  return Writer(root, options, device, &existing, beforeWriting).run();
 }
 
 } // namespace diskimage::hfsplus

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "diskimage/hfsplus/sourcetree.h"
+#include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/io/blockdevice.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 // Writes a folder tree as a new HFS Plus volume (not journaled), in one pass and with every
@@ -29,5 +33,22 @@ struct VolumeOptions {
 // folder are the same to HFS Plus, a name is too long, the tree does not fit, or a file
 // changes size while it is copied.
 uint32_t writeVolume(SourceEntry &root, const VolumeOptions &options, BlockDevice &device);
+
+// A volume that is to be updated in place: its layout, and the files whose bytes have not
+// changed, by CNID, with the run of blocks that holds them.
+struct ExistingVolume {
+  VolumeLayout layout;
+  std::map<uint32_t, std::pair<uint32_t, uint32_t>> keptFiles; // {first block, count}
+};
+
+// Writes `root` over the volume on `device` that `existing` describes, as writeVolume() would
+// but writing only what changed: kept files keep their blocks, new and changed files and the
+// catalog go into blocks the old volume does not use, then the bitmap and headers are
+// replaced. Returns none, with nothing written, when the old volume's layout is not this
+// writer's or the new parts do not fit beside it. `beforeWriting` runs once the layout is
+// settled, before the first write.
+std::optional<uint32_t> updateVolume(SourceEntry &root, const VolumeOptions &options,
+                                     const ExistingVolume &existing, BlockDevice &device,
+                                     const std::function<void()> &beforeWriting);
 
 } // namespace diskimage::hfsplus

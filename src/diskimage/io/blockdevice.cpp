@@ -109,8 +109,8 @@ FileDevice::~FileDevice() {
   ::close(mFd);
 }
 
-std::unique_ptr<FileDevice> FileDevice::openRead(const std::string &path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::unique_ptr<FileDevice> FileDevice::openExisting(const std::string &path, bool writable) {
+  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0)
     throwErrno(path);
   struct stat st {};
@@ -118,7 +118,15 @@ std::unique_ptr<FileDevice> FileDevice::openRead(const std::string &path) {
     ::close(fd);
     throw Error(path + ": not a file");
   }
-  return std::unique_ptr<FileDevice>(new FileDevice(fd, path, false));
+  return std::unique_ptr<FileDevice>(new FileDevice(fd, path, writable));
+}
+
+std::unique_ptr<FileDevice> FileDevice::openRead(const std::string &path) {
+  return openExisting(path, false);
+}
+
+std::unique_ptr<FileDevice> FileDevice::openReadWrite(const std::string &path) {
+  return openExisting(path, true);
 }
 
 std::unique_ptr<FileDevice> FileDevice::create(const std::string &path) {

@@ -33,6 +33,8 @@ public:
 class FileDevice : public BlockDevice {
 public:
   static std::unique_ptr<FileDevice> openRead(const std::string &path);
+  // An existing file, to change in place.
+  static std::unique_ptr<FileDevice> openReadWrite(const std::string &path);
   // Creates or truncates the file.
   static std::unique_ptr<FileDevice> create(const std::string &path);
   // A new file without a name in `folder` (gone if never linked), or none when the folder's
@@ -58,6 +60,7 @@ public:
 
 private:
   FileDevice(int fd, std::string path, bool writable);
+  static std::unique_ptr<FileDevice> openExisting(const std::string &path, bool writable);
   int mFd;
   std::string mPath;
   bool mWritable;

@@ -37,6 +37,10 @@ struct EntryInfo {
   uint32_t cnid = 0;
   uint16_t finderFlags = 0; // kHasCustomIcon 0x0400, kIsInvisible 0x4000, …
   uint32_t createDate = 0;  // HFS+ date: seconds since 1904-01-01 00:00 GMT
+  // A file as attach left it (inode, status change time in ns; 0 when not known): one that
+  // still has both at detach holds the bytes its blocks in the image hold.
+  uint64_t inode = 0;
+  uint64_t changeNs = 0;
 };
 
 enum class DeviceState {

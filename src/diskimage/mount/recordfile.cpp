@@ -87,6 +87,17 @@ DeviceState stateNamed(const std::string &name, const std::string &path) {
   throw Error("damaged device record " + path);
 }
 
+uint64_t number64(const std::string &text, const std::string &path) {
+  try {
+    size_t used = 0;
+    const unsigned long long value = std::stoull(text, &used, 10);
+    if (used == text.size())
+      return value;
+  } catch (const std::exception &) {
+  }
+  throw Error("damaged device record " + path);
+}
+
 } // namespace
 
 DeviceRecord readRecordFile(const std::string &path) {
@@ -98,9 +109,14 @@ DeviceRecord readRecordFile(const std::string &path) {
   while (std::getline(in, line)) {
     const std::vector<std::string> f = fields(line);
     const std::string &key = f[0];
-    if (key == "entry" && f.size() == 5) {
-      record.entries[f[4]] = EntryInfo{
-          number(f[1], path), static_cast<uint16_t>(number(f[2], path)), number(f[3], path)};
+    if (key == "entry" && (f.size() == 5 || f.size() == 7)) {
+      EntryInfo &info = record.entries[f.back()];
+      info = EntryInfo{number(f[1], path), static_cast<uint16_t>(number(f[2], path)),
+                       number(f[3], path)};
+      if (f.size() == 7) {
+        info.inode = number64(f[4], path);
+        info.changeNs = number64(f[5], path);
+      }
     } else if (f.size() != 2) {
       throw Error("damaged device record " + path);
     } else if (key == "image") {
@@ -140,7 +156,8 @@ void writeRecordFile(const std::string &path, const DeviceRecord &record) {
     out << "owner\t" << record.owner.text() << '\n';
   for (const auto &[rel, info] : record.entries)
     out << "entry\t" << info.cnid << "\t0x" << std::hex << info.finderFlags << std::dec << '\t'
-        << info.createDate << '\t' << escaped(rel) << '\n';
+        << info.createDate << '\t' << info.inode << '\t' << info.changeNs << '\t' << escaped(rel)
+        << '\n';
   const std::string temp = path + ".new";
   {
     std::ofstream file(temp, std::ios::trunc);

@@ -8,6 +8,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -34,7 +35,17 @@ void setMode(const std::string &path, const SourceEntry &e) {
 struct FileJob {
   const SourceEntry *entry;
   std::string path;
+  EntryInfo *info; // gets the file's stamp once it is complete
 };
+
+// The file's inode and status change time, which any later change to it moves.
+void stamp(const std::string &path, EntryInfo &info) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0)
+    return;
+  info.inode = uint64_t(st.st_ino);
+  info.changeNs = uint64_t(st.st_ctim.tv_sec) * 1'000'000'000u + uint64_t(st.st_ctim.tv_nsec);
+}
 
 void copyOut(const hfsplus::VolumeContents &volume, const FileJob &job) {
   const int fd = ::open(job.path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -50,6 +61,7 @@ void copyOut(const hfsplus::VolumeContents &volume, const FileJob &job) {
   // Writing into a file leaves its folder's times alone, so this can follow the walk.
   setMode(job.path, *job.entry);
   setTimes(job.path, *job.entry);
+  stamp(job.path, *job.info);
 }
 
 // Makes the folders, links and (empty) files; a folder gets its times once its entries exist.
@@ -60,7 +72,7 @@ void unpack(const SourceEntry &folder, const std::string &dir, const std::string
       throw Error("damaged volume: an entry has an unusable name");
     const std::string path = dir + "/" + e.name;
     const std::string key = rel.empty() ? e.name : rel + "/" + e.name;
-    out[key] = EntryInfo{e.cnid, e.finderFlags, e.createDate};
+    EntryInfo &info = out[key] = EntryInfo{e.cnid, e.finderFlags, e.createDate};
     switch (e.kind) {
     case Kind::Folder:
       if (::mkdir(path.c_str(), 0700) != 0)
@@ -74,7 +86,7 @@ void unpack(const SourceEntry &folder, const std::string &dir, const std::string
       if (fd < 0)
         throwErrno("cannot create " + path);
       ::close(fd);
-      files.push_back({&e, path});
+      files.push_back({&e, path, &info});
       break;
     }
     case Kind::Symlink:
@@ -151,6 +163,25 @@ void applyRecord(SourceEntry &e, const std::string &rel, const DeviceRecord &rec
     applyRecord(child, rel.empty() ? child.name : rel + "/" + child.name, record);
 }
 
+void collectUnchanged(const SourceEntry &e, const std::string &rel, const DeviceRecord &record,
+                      std::set<uint32_t> &out) {
+  for (const SourceEntry &child : e.children) {
+    const std::string key = rel.empty() ? child.name : rel + "/" + child.name;
+    if (child.kind == Kind::Folder) {
+      collectUnchanged(child, key, record, out);
+      continue;
+    }
+    const auto it = record.entries.find(key);
+    if (child.kind != Kind::File || it == record.entries.end() || it->second.inode == 0 ||
+        child.cnid != it->second.cnid)
+      continue;
+    EntryInfo now;
+    stamp(child.path, now);
+    if (now.inode == it->second.inode && now.changeNs == it->second.changeNs)
+      out.insert(child.cnid);
+  }
+}
+
 } // namespace
 
 std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &volume,
@@ -166,6 +197,12 @@ std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &vol
   ::chmod(folder.c_str(), mode_t(root.mode | 0700));
   setTimes(folder, root);
   return entries;
+}
+
+std::set<uint32_t> unchangedFiles(const hfsplus::SourceEntry &root, const DeviceRecord &record) {
+  std::set<uint32_t> out;
+  collectUnchanged(root, "", record, out);
+  return out;
 }
 
 hfsplus::SourceEntry scanMountFolder(const DeviceRecord &record) {

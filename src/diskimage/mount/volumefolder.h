@@ -4,6 +4,7 @@
 #include "diskimage/mount/deviceregistry.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 // The two directions between a volume and its mount folder.
@@ -20,5 +21,9 @@ std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &vol
 // Scans the mount folder of `record` and gives every entry the CNID, Finder flags and
 // creation date that the record holds for its path.
 hfsplus::SourceEntry scanMountFolder(const DeviceRecord &record);
+
+// The CNIDs of the files in `root` (a scan of the record's folder) that are still exactly as
+// attach wrote them: same inode, status never changed since.
+std::set<uint32_t> unchangedFiles(const hfsplus::SourceEntry &root, const DeviceRecord &record);
 
 } // namespace diskimage::mount

@@ -138,6 +138,16 @@ ImageReader::ImageReader(std::unique_ptr<BlockDevice> container)
       damaged("its partitions have gaps or overlaps");
     mSectorCount += chunk->sectorCount;
   }
+  // Each chunk has bytes of its own, so what expanding costs is bounded by the file's size.
+  std::vector<const ChunkEntry *> stored;
+  for (const ChunkEntry *chunk : mIndex)
+    if (chunk->length != 0)
+      stored.push_back(chunk);
+  std::sort(stored.begin(), stored.end(),
+            [](const ChunkEntry *a, const ChunkEntry *b) { return a->offset < b->offset; });
+  for (size_t i = 1; i < stored.size(); ++i)
+    if (stored[i]->offset < stored[i - 1]->offset + stored[i - 1]->length)
+      damaged("two chunks share their data");
   if (loadBE64(k + koly::kSectorCountAt) != mSectorCount)
     damaged("its trailer's sector count differs from its block tables'");
 }

@@ -159,12 +159,14 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   return layout.partitionCrc;
 }
 
-void appendFlatTrailer(FileDevice &file, uint64_t volumeSize) {
+void appendFlatTrailer(FileDevice &file, uint64_t volumeSize, bool checksummed) {
   ImageLayout layout;
   layout.sectorCount = checkedSectors(volumeSize);
   layout.segmentId = randomSegmentId();
   layout.partitionName = partitionNameFor(file);
-  layout.partitionCrc = fileCrc(file, volumeSize);
+  layout.checksummed = checksummed;
+  if (checksummed)
+    layout.partitionCrc = fileCrc(file, volumeSize);
   for (uint64_t offset = 0; offset < volumeSize; offset += kChunkBytes) {
     const uint64_t length = std::min<uint64_t>(kChunkBytes, volumeSize - offset);
     layout.chunks.push_back(

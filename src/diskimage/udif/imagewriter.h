@@ -26,7 +26,9 @@ struct WriteOptions {
 uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOptions &options);
 
 // For a read/write image made in place: `file` holds the volume in its first `volumeSize`
-// bytes; appends the raw chunk table, property list and trailer after it.
-void appendFlatTrailer(FileDevice &file, uint64_t volumeSize);
+// bytes; appends the raw chunk table, property list and trailer after it. Without
+// `checksummed` the trailer says the image has no checksums (nothing is read then): an image
+// that stays valid while its volume is being changed in place.
+void appendFlatTrailer(FileDevice &file, uint64_t volumeSize, bool checksummed = true);
 
 } // namespace diskimage::udif

@@ -13,7 +13,9 @@ namespace {
 
 constexpr size_t kPlstSize = 0x334;
 
-void storeCrc(uint8_t *field, uint32_t crc) {
+void storeCrc(uint8_t *field, uint32_t crc, const ImageLayout &layout) {
+  if (!layout.checksummed)
+    return; // type 0: none
   storeBE32(field, checksum::kTypeCrc32);
   storeBE32(field + 4, checksum::kBitsCrc32);
   storeBE32(field + 8, crc);
@@ -30,7 +32,7 @@ std::vector<uint8_t> mishBlock(const ImageLayout &layout) {
   storeBE64(p + mish::kDataOffsetAt, 0);
   storeBE32(p + mish::kBuffersNeededAt, kChunkSectors + 8);
   storeBE32(p + mish::kPartitionAt, 0);
-  storeCrc(p + mish::kChecksumAt, layout.partitionCrc);
+  storeCrc(p + mish::kChecksumAt, layout.partitionCrc, layout);
   storeBE32(p + mish::kChunkCountAt, uint32_t(count));
   uint8_t *entry = p + mish::kHeaderSize;
   for (const ChunkEntry &chunk : layout.chunks) {
@@ -113,13 +115,13 @@ void writeTrailer(ByteSink &sink, const ImageLayout &layout) {
   storeBE32(p + koly::kSegmentNumberAt, 1);
   storeBE32(p + koly::kSegmentCountAt, 1);
   std::copy(layout.segmentId.begin(), layout.segmentId.end(), p + koly::kSegmentIdAt);
-  storeCrc(p + koly::kDataChecksumAt, layout.dataForkCrc);
+  storeCrc(p + koly::kDataChecksumAt, layout.dataForkCrc, layout);
   storeBE64(p + koly::kXmlOffsetAt, xmlOffset);
   storeBE64(p + koly::kXmlLengthAt, xml.size());
   // Master checksum: CRC32 over the partitions' CRCs, each as 4 big-endian bytes.
   uint8_t partitionCrc[4];
   storeBE32(partitionCrc, layout.partitionCrc);
-  storeCrc(p + koly::kMasterChecksumAt, uint32_t(crc32(0, partitionCrc, 4)));
+  storeCrc(p + koly::kMasterChecksumAt, uint32_t(crc32(0, partitionCrc, 4)), layout);
   storeBE32(p + koly::kImageVariantAt, koly::kVariantBareVolume);
   storeBE64(p + koly::kSectorCountAt, layout.sectorCount);
   sink.write(k.data(), k.size());

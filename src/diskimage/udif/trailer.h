@@ -20,6 +20,7 @@ struct ImageLayout {
   uint64_t dataForkLength = 0;
   uint32_t dataForkCrc = 0; // CRC32 of the data fork bytes
   std::array<uint8_t, 16> segmentId{};
+  bool checksummed = true; // false: every checksum field says "none"
   std::string partitionName = "disk image (Apple_HFS : 0)";
 };
 

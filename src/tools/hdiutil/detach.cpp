@@ -2,6 +2,8 @@
 #include "volumes.h"
 
 #include "common/cli.h"
+#include "diskimage/hfsplus/format.h"
+#include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/hfsplus/volumewriter.h"
 #include "diskimage/io/error.h"
 #include "diskimage/io/outputfile.h"
@@ -20,22 +22,75 @@ namespace hdiutil {
 
 namespace {
 
-// Writes the mount folder back into its read/write image, which is replaced only when the new
-// one is complete: on any failure the image, the folder and the record stay as they were.
-void writeBack(const mount::DeviceRecord &record) {
-  const auto image = diskimage::udif::openImage(record.imagePath);
-  const uint64_t volumeSize = image->size();
-  const FileSystem fs = fileSystemAt(*image, 0);
-  diskimage::hfsplus::SourceEntry root = mount::scanMountFolder(record);
+diskimage::hfsplus::VolumeOptions writeBackOptions(const mount::DeviceRecord &record,
+                                                   uint64_t volumeSize) {
   diskimage::hfsplus::VolumeOptions options;
   options.volumeName = record.volumeName;
   options.size = volumeSize;
   options.createDate = record.volumeCreateDate;
   options.nextCnid = record.nextCnid;
   options.reserveBytes = 0;
+  return options;
+}
+
+// Updates the image where it is: files as attach left them keep their blocks; new and changed
+// ones and the catalog go where the old volume has nothing, and the headers, bitmap and
+// trailer are written last. False, with the image untouched, when the volume cannot take it
+// that way. Should writing fail, the trailer is made again, so the image stays a whole one.
+bool updateInPlace(const mount::DeviceRecord &record, diskimage::hfsplus::SourceEntry &root) {
+  diskimage::hfsplus::ExistingVolume existing;
+  uint64_t volumeSize = 0;
+  {
+    const auto reader = diskimage::udif::openImage(record.imagePath);
+    if (!reader->isFlat() || reader->volumeOffset() != 0)
+      return false;
+    volumeSize = reader->size() / diskimage::hfsplus::kBlockSize * diskimage::hfsplus::kBlockSize;
+    const diskimage::hfsplus::VolumeReader old(*reader, 0);
+    existing.layout = old.layout();
+    if (existing.layout.journaled || !existing.layout.contiguous ||
+        old.info().blockSize != diskimage::hfsplus::kBlockSize)
+      return false;
+    for (const uint32_t cnid : mount::unchangedFiles(root, record))
+      if (const auto run = old.fileRun(cnid))
+        existing.keptFiles[cnid] = *run;
+  }
+  const auto file = diskimage::FileDevice::openReadWrite(record.imagePath);
+  // While the volume changes, the trailer claims no checksum, so the image stays a valid one
+  // (holding the old volume, then the new) should this process die; the retry finishes it.
+  bool writing = false;
+  try {
+    if (!diskimage::hfsplus::updateVolume(
+            root, writeBackOptions(record, volumeSize), existing, *file, [&] {
+              writing = true;
+              diskimage::udif::appendFlatTrailer(*file, volumeSize, false);
+            }))
+      return false;
+    diskimage::udif::appendFlatTrailer(*file, volumeSize);
+  } catch (...) {
+    if (writing)
+      diskimage::udif::appendFlatTrailer(*file, volumeSize);
+    throw;
+  }
+  return true;
+}
+
+// Writes the mount folder back into its read/write image: an HFS+ volume in place when it
+// can, else as a new image that replaces the old one only when complete.
+void writeBack(const mount::DeviceRecord &record) {
+  uint64_t volumeSize = 0;
+  FileSystem fs = FileSystem::hfsPlus;
+  {
+    const auto image = diskimage::udif::openImage(record.imagePath);
+    volumeSize = image->size();
+    fs = fileSystemAt(*image, 0);
+  }
+  diskimage::hfsplus::SourceEntry root = mount::scanMountFolder(record);
+  if (fs == FileSystem::hfsPlus && updateInPlace(record, root))
+    return;
+  root = mount::scanMountFolder(record);
   diskimage::OutputFile file(record.imagePath);
   file.device().resize(volumeSize / 4096 * 4096);
-  writeVolume(fs, root, options, file.device());
+  writeVolume(fs, root, writeBackOptions(record, volumeSize), file.device());
   diskimage::udif::appendFlatTrailer(file.device(), volumeSize / 4096 * 4096);
   file.commit();
 }

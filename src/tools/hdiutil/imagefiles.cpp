@@ -6,6 +6,8 @@
 #include "diskimage/io/outputfile.h"
 #include "diskimage/udif/imagewriter.h"
 
+#include <filesystem>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using diskimage::Error;
@@ -23,6 +25,20 @@ uint32_t encryptionBits(const std::string &value) {
   if (value == "AES-256")
     return 256;
   throw Error("invalid encryption " + value + " (use AES-128 or AES-256)");
+}
+
+// A read/write image stores every byte of its volume, which a disk that cannot hold them
+// would only find out after filling up.
+void checkRoomFor(uint64_t bytes, const std::string &path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  struct statvfs disk {};
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) != 0)
+    return; // the output's own creation reports what is wrong with the folder
+  const uint64_t free = uint64_t(disk.f_bavail) * disk.f_frsize;
+  if (bytes > free)
+    throw Error(path + ": not enough free space for the image (" +
+                std::to_string((bytes + 999999) / 1000000) + " MB needed, " +
+                std::to_string(free / 1000000) + " MB free)");
 }
 
 } // namespace
@@ -75,6 +91,8 @@ void checkWritable(const OutputOptions &options) {
 void writeImageFile(const diskimage::BlockDevice &volume, const std::string &path,
                     const OutputOptions &options, const std::function<void(uint32_t crc)> &check) {
   checkWritable(options);
+  if (options.format->flat)
+    checkRoomFor(volume.size(), path);
   diskimage::OutputFile output(path);
   // An encrypted image holds the whole UDIF file as its payload.
   std::unique_ptr<EncryptedDevice> encrypted;

@@ -2,7 +2,6 @@
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/fse.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -67,17 +66,24 @@ constexpr ValueCode<kDSymbols> kD([] {
 constexpr SymbolTable<kLSymbols, kL.max()> kLSymbol(kL);
 constexpr SymbolTable<kMSymbols, kM.max()> kMSymbol(kM);
 
-uint8_t distanceSymbol(uint32_t d) {
+constexpr uint8_t distanceSymbol(uint32_t d) {
   if (d < 4)
     return uint8_t(d);
   const uint32_t x = d + 4;
-  const int s = std::bit_width(x) - 3;
-  return uint8_t(4 * s + (x >> s) - 4);
+  const int s = int(std::bit_width(x)) - 3;
+  return uint8_t(4 * s + int(x >> s) - 4);
 }
+static_assert([] {
+  for (size_t s = 0; s < kDSymbols; ++s)
+    if (distanceSymbol(kD.base[s]) != s ||
+        distanceSymbol(kD.base[s] + (uint32_t(1) << kD.extra[s]) - 1) != s)
+      return false;
+  return true;
+}());
 
 constexpr uint32_t kMaxL = kL.max();
 constexpr uint32_t kMaxM = kM.max();
-static_assert(kMaxL == 315 && kMaxM == 2359 && kD.max() == lz::kMaxDistance);
+static_assert(kMaxL == 315 && kMaxM == 2359 && kD.max() == 262139 && lz::kWindow <= kD.max());
 
 [[noreturn]] void corrupt(const char *what) {
   throw Error(std::string("LZFSE data is corrupt: ") + what);
@@ -154,7 +160,7 @@ struct Entry {
 
 class BlockWriter {
 public:
-  BlockWriter(std::vector<uint8_t> &out) : mOut(out) {
+  explicit BlockWriter(std::vector<uint8_t> &out) : mOut(out) {
     mEntries.reserve(kMaxMatches);
     mLiterals.reserve(kMaxLiterals);
   }
@@ -268,8 +274,8 @@ void BlockWriter::flush() {
   append64(mOut, uint64_t(literalState[0]) | uint64_t(literalState[1]) << 10 |
                      uint64_t(literalState[2]) << 20 | uint64_t(literalState[3]) << 30 |
                      uint64_t(lmdBytes) << 40 | uint64_t(lmdUnused + 7) << 60);
-  append64(mOut, headerSize | uint64_t(lState) << 32 | uint64_t(mState) << 42 |
-                     uint64_t(dState) << 52);
+  append64(mOut,
+           headerSize | uint64_t(lState) << 32 | uint64_t(mState) << 42 | uint64_t(dState) << 52);
   mOut.insert(mOut.end(), table.begin(), table.end());
   mOut.insert(mOut.end(), literalStart, literalStart + literalBytes + lmdBytes);
 
@@ -324,7 +330,9 @@ Header readV2(std::span<const uint8_t> block) {
     corrupt("block ends early");
   const uint8_t *p = block.data();
   const uint64_t w0 = read64(p + 8), w1 = read64(p + 16), w2 = read64(p + 24);
-  auto field = [](uint64_t w, int at, int bits) { return uint32_t(w >> at & ((1ull << bits) - 1)); };
+  auto field = [](uint64_t w, int at, int bits) {
+    return uint32_t(w >> at & ((1ull << bits) - 1));
+  };
   Header h;
   h.rawBytes = read32(p + 4);
   h.literals = field(w0, 0, 20);

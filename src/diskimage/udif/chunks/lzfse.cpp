@@ -38,17 +38,18 @@ void append32(std::vector<uint8_t> &out, uint32_t v) {
 // Whether entropy coding cannot pay: the piece is nearly all literals, and their byte
 // frequencies are nearly even (above 7.9 bits a byte), as in compressed or random data.
 bool incompressible(std::span<const uint8_t> piece, std::span<const lz::Sequence> parse) {
+  size_t literals = 0;
+  for (const lz::Sequence &s : parse)
+    literals += s.literals;
+  if (literals < piece.size() - piece.size() / 8)
+    return false;
   std::array<uint32_t, 256> counts{};
   const uint8_t *p = piece.data();
-  size_t literals = 0;
   for (const lz::Sequence &s : parse) {
     for (const uint8_t *end = p + s.literals; p < end; ++p)
       ++counts[*p];
     p += s.length;
-    literals += s.literals;
   }
-  if (literals < piece.size() - piece.size() / 8)
-    return false;
   double bits = 0;
   for (uint32_t c : counts)
     if (c > 0)
@@ -60,23 +61,21 @@ bool incompressible(std::span<const uint8_t> piece, std::span<const lz::Sequence
 
 std::vector<uint8_t> compress(std::span<const uint8_t> input) {
   std::vector<uint8_t> out;
-  std::vector<uint8_t> lzvnBlock;
   out.reserve(input.size() / 2 + 64);
   for (size_t at = 0; at < input.size(); at += kMaxBlockSize) {
     const auto piece = input.subspan(at, std::min(kMaxBlockSize, input.size() - at));
     const std::vector<lz::Sequence> parse = lz::parse(piece);
     // The same parse coded both ways; the smaller is kept.
-    lzvnBlock.assign(12, 0);
-    lzvn::encode(piece, parse, lzvnBlock);
-    put32(lzvnBlock, 0, kLzvn);
-    put32(lzvnBlock, 4, uint32_t(piece.size()));
-    put32(lzvnBlock, 8, uint32_t(lzvnBlock.size() - 12));
+    const size_t lzvnSize = 12 + lzvn::encodedSize(piece, parse);
     const size_t start = out.size();
     if (!incompressible(piece, parse))
       encodeEntropy(piece, parse, out);
-    if (out.size() == start || lzvnBlock.size() <= out.size() - start) {
-      out.resize(start);
-      out.insert(out.end(), lzvnBlock.begin(), lzvnBlock.end());
+    if (out.size() == start || lzvnSize <= out.size() - start) {
+      out.resize(start + 12);
+      lzvn::encode(piece, parse, out);
+      put32(out, start, kLzvn);
+      put32(out, start + 4, uint32_t(piece.size()));
+      put32(out, start + 8, uint32_t(out.size() - start - 12));
     }
   }
   append32(out, kEnd);

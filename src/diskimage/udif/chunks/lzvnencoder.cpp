@@ -16,21 +16,34 @@ constexpr size_t kMaxRun = 271;   // longest literal run or previous-distance ma
 // would land on the undefined opcodes 0111xxxx and 1101xxxx or on the medium form.
 constexpr size_t kShortMatchMax[4] = {10, 8, 6, 4};
 
-class Emitter {
+// Where the opcodes go: appended to a vector, or only counted.
+struct Appender {
+  std::vector<uint8_t> &out;
+  void put(uint8_t b) { out.push_back(b); }
+  void put(const uint8_t *p, size_t n) { out.insert(out.end(), p, p + n); }
+};
+
+struct Counter {
+  size_t bytes = 0;
+  void put(uint8_t) { ++bytes; }
+  void put(const uint8_t *, size_t n) { bytes += n; }
+};
+
+template <class Sink> class Emitter {
 public:
-  explicit Emitter(std::vector<uint8_t> &out) : mOut(out) {}
+  explicit Emitter(Sink &out) : mOut(out) {}
 
   // Literal-only operations for `count` bytes.
   void literals(const uint8_t *p, size_t count) {
     while (count > 0) {
       const size_t n = std::min(count, kMaxRun);
       if (n < 16) {
-        mOut.push_back(uint8_t(0xE0 | n));
+        mOut.put(uint8_t(0xE0 | n));
       } else {
-        mOut.push_back(0xE0);
-        mOut.push_back(uint8_t(n - 16));
+        mOut.put(0xE0);
+        mOut.put(uint8_t(n - 16));
       }
-      mOut.insert(mOut.end(), p, p + n);
+      mOut.put(p, n);
       p += n;
       count -= n;
     }
@@ -44,49 +57,50 @@ public:
       // Nothing to carry: the previous-distance match ops below take all of it.
     } else if (distance == mPrevDistance) {
       first = std::min(length, kShortMatchMax[litCount]);
-      mOut.push_back(uint8_t(l << 6 | (first - 3) << 3 | 6));
+      mOut.put(uint8_t(l << 6 | (first - 3) << 3 | 6));
     } else if (distance < 1536) {
       first = std::min(length, kShortMatchMax[litCount]);
-      mOut.push_back(uint8_t(l << 6 | (first - 3) << 3 | distance >> 8));
-      mOut.push_back(uint8_t(distance));
+      mOut.put(uint8_t(l << 6 | (first - 3) << 3 | distance >> 8));
+      mOut.put(uint8_t(distance));
     } else if (distance < 16384) {
       first = std::min<size_t>(length, 34);
-      mOut.push_back(uint8_t(0xA0 | l << 3 | (first - 3) >> 2));
-      mOut.push_back(uint8_t((distance & 0x3F) << 2 | ((first - 3) & 3)));
-      mOut.push_back(uint8_t(distance >> 6));
+      mOut.put(uint8_t(0xA0 | l << 3 | (first - 3) >> 2));
+      mOut.put(uint8_t((distance & 0x3F) << 2 | ((first - 3) & 3)));
+      mOut.put(uint8_t(distance >> 6));
     } else {
       first = std::min(length, kShortMatchMax[litCount]);
-      mOut.push_back(uint8_t(l << 6 | (first - 3) << 3 | 7));
-      mOut.push_back(uint8_t(distance));
-      mOut.push_back(uint8_t(distance >> 8));
+      mOut.put(uint8_t(l << 6 | (first - 3) << 3 | 7));
+      mOut.put(uint8_t(distance));
+      mOut.put(uint8_t(distance >> 8));
     }
-    mOut.insert(mOut.end(), lit, lit + litCount);
+    mOut.put(lit, litCount);
     mPrevDistance = distance;
     for (size_t rest = length - first; rest > 0;) {
       const size_t n = std::min(rest, kMaxRun);
       if (n < 16) {
-        mOut.push_back(uint8_t(0xF0 | n));
+        mOut.put(uint8_t(0xF0 | n));
       } else {
-        mOut.push_back(0xF0);
-        mOut.push_back(uint8_t(n - 16));
+        mOut.put(0xF0);
+        mOut.put(uint8_t(n - 16));
       }
       rest -= n;
     }
   }
 
-  void end() { mOut.insert(mOut.end(), {0x06, 0, 0, 0, 0, 0, 0, 0}); }
+  void end() {
+    static constexpr uint8_t kEnd[8] = {0x06, 0, 0, 0, 0, 0, 0, 0};
+    mOut.put(kEnd, sizeof kEnd);
+  }
 
 private:
-  std::vector<uint8_t> &mOut;
+  Sink &mOut;
   size_t mPrevDistance = 0;
 };
 
-} // namespace
-
-void encode(std::span<const uint8_t> input, std::span<const lz::Sequence> parse,
-            std::vector<uint8_t> &out) {
+template <class Sink>
+void emit(std::span<const uint8_t> input, std::span<const lz::Sequence> parse, Sink &out) {
   const uint8_t *base = input.data();
-  Emitter emit(out);
+  Emitter<Sink> emit(out);
   size_t pos = 0;
   size_t litStart = 0;
   for (const lz::Sequence &s : parse) {
@@ -104,6 +118,20 @@ void encode(std::span<const uint8_t> input, std::span<const lz::Sequence> parse,
   }
   emit.literals(base + litStart, input.size() - litStart);
   emit.end();
+}
+
+} // namespace
+
+void encode(std::span<const uint8_t> input, std::span<const lz::Sequence> parse,
+            std::vector<uint8_t> &out) {
+  Appender sink{out};
+  emit(input, parse, sink);
+}
+
+size_t encodedSize(std::span<const uint8_t> input, std::span<const lz::Sequence> parse) {
+  Counter sink;
+  emit(input, parse, sink);
+  return sink.bytes;
 }
 
 } // namespace diskimage::lzvn

@@ -1,6 +1,6 @@
 // Match finder: hash chains over 8-byte prefixes, which reach far back for long matches in
-// text made of a few common words, then over 4-byte prefixes for short ones; skips ahead
-// through stretches without matches (compressed or random bytes).
+// text made of a few common words, then the two newest positions of a 4-byte prefix for
+// short ones; skips ahead through stretches without matches (compressed or random bytes).
 
 #include "diskimage/udif/chunks/matchfinder.h"
 
@@ -11,12 +11,13 @@ namespace diskimage::lz {
 
 namespace {
 
-constexpr int kHashBits = 16;
-constexpr size_t kSlots = size_t(1) << 18; // chain links kept: more than kMaxDistance
-constexpr size_t kMinMatch = 4;            // 3-byte matches rarely pay for their coding
-constexpr int kLongChain = 24;             // candidates sharing 8 bytes looked at per position
-constexpr int kShortChain = 2;             // then candidates sharing 4, if those found < 8
-constexpr size_t kGoodEnough = 128;        // stop searching (and skip the lazy step) from here
+constexpr int kLongBits = 15;          // long-prefix hash heads
+constexpr int kShortBits = 14;         // short-prefix hash buckets
+constexpr size_t kSlots = kWindow + 1; // chain links kept, by position modulo kSlots
+constexpr size_t kMinMatch = 4;        // 3-byte matches rarely pay for their coding
+constexpr int kLongChain = 16;         // candidates sharing 8 bytes looked at per position
+constexpr size_t kGoodEnough = 128;    // stop searching from here
+constexpr size_t kLazyBelow = 8;       // only shorter matches try one byte further on
 
 uint32_t load32(const uint8_t *p) {
   uint32_t v;
@@ -25,12 +26,13 @@ uint32_t load32(const uint8_t *p) {
 }
 
 uint32_t shortHash(const uint8_t *p) {
-  return (load32(p) * 2654435761u) >> (32 - kHashBits);
+  return (load32(p) * 2654435761u) >> (32 - kShortBits);
 }
+
 uint32_t longHash(const uint8_t *p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
-  return uint32_t((v * 0x9E3779B185EBCA87ull) >> (64 - kHashBits));
+  return uint32_t((v * 0x9E3779B185EBCA87ull) >> (64 - kLongBits));
 }
 
 // Length of the common prefix of a and b, at most `limit`.
@@ -49,78 +51,86 @@ size_t commonLength(const uint8_t *a, const uint8_t *b, size_t limit) {
   return n;
 }
 
-// Hash heads and chain links, kept per thread: allocating them for every chunk costs more
-// than filling them.
+// The tables, kept per thread: allocating them for every chunk costs more than filling them.
+// Small (768 KiB), so that with the chunk they stay in the core's cache when every core
+// compresses at once.
 struct Tables {
-  std::vector<int32_t> shortHead, longHead, shortPrev, longPrev;
+  std::vector<int32_t> longHead;   // newest position of each 8-byte hash
+  std::vector<int32_t> longPrev;   // the one before it, by position modulo kSlots
+  std::vector<int32_t> shortPairs; // the two newest positions of each 4-byte hash
 };
 
 class Matcher {
 public:
-  explicit Matcher(std::span<const uint8_t> input, Tables &tables)
-      : mBase(input.data()), mSize(input.size()), mShortHead(tables.shortHead),
-        mLongHead(tables.longHead), mShortPrev(tables.shortPrev), mLongPrev(tables.longPrev) {
-    mShortHead.assign(size_t(1) << kHashBits, -1);
-    mLongHead.assign(size_t(1) << kHashBits, -1);
-    mShortPrev.assign(kSlots, -1);
-    mLongPrev.assign(kSlots, -1);
+  Matcher(std::span<const uint8_t> input, Tables &tables)
+      : mBase(input.data()), mSize(input.size()), mT(tables) {
+    mT.longHead.assign(size_t(1) << kLongBits, -1);
+    mT.longPrev.assign(kSlots, -1);
+    mT.shortPairs.assign(size_t(2) << kShortBits, -1);
   }
 
   // Whether a match can start at `pos` (there are 8 bytes to hash).
   bool hashable(size_t pos) const { return pos + 8 <= mSize; }
 
-  void insert(size_t pos) {
-    const size_t slot = pos & (kSlots - 1);
-    int32_t &s = mShortHead[shortHash(mBase + pos)];
-    mShortPrev[slot] = s;
-    s = int32_t(pos);
-    int32_t &l = mLongHead[longHash(mBase + pos)];
-    mLongPrev[slot] = l;
-    l = int32_t(pos);
+  // Enters `pos` in the 8-byte chains and, unless it lies deep inside a long match (repeated
+  // data, where those chains find everything), among the 4-byte pairs.
+  void insert(size_t pos, bool deep = false) {
+    int32_t &head = mT.longHead[longHash(mBase + pos)];
+    mT.longPrev[pos & (kSlots - 1)] = head;
+    head = int32_t(pos);
+    if (deep)
+      return;
+    int32_t *pair = &mT.shortPairs[2 * shortHash(mBase + pos)];
+    pair[1] = pair[0];
+    pair[0] = int32_t(pos);
   }
 
-  // The longest earlier match for `pos` (not yet inserted); length 0 when none.
+  // The longest earlier match for `pos` (not yet inserted); length 0 when none. Candidates
+  // sharing 8 bytes come first; the two newest sharing 4 only when those found nothing as long.
   void find(size_t pos, size_t &bestLength, size_t &bestDistance) const {
     bestLength = 0;
     bestDistance = 0;
-    search(mLongHead[longHash(mBase + pos)], mLongPrev, kLongChain, pos, bestLength, bestDistance);
-    if (bestLength < 8)
-      search(mShortHead[shortHash(mBase + pos)], mShortPrev, kShortChain, pos, bestLength, bestDistance);
+    int32_t cand = mT.longHead[longHash(mBase + pos)];
+    for (int depth = 0; cand >= 0 && depth < kLongChain; ++depth) {
+      if (!consider(size_t(cand), pos, bestLength, bestDistance))
+        break;
+      const int32_t next = mT.longPrev[size_t(cand) & (kSlots - 1)];
+      if (next >= cand)
+        break; // the slot was reused by a newer position
+      cand = next;
+    }
+    if (bestLength < 8) {
+      const int32_t *pair = &mT.shortPairs[2 * shortHash(mBase + pos)];
+      for (int k = 0; k < 2 && pair[k] >= 0; ++k)
+        if (!consider(size_t(pair[k]), pos, bestLength, bestDistance))
+          break;
+    }
     if (bestLength < kMinMatch)
       bestLength = 0;
   }
 
 private:
-  // Walks one chain from `cand`, newest first, improving on bestLength.
-  void search(int32_t cand, const std::vector<int32_t> &prev, int chain, size_t pos,
-              size_t &bestLength, size_t &bestDistance) const {
+  // Tries the candidate at `c`; false when the search should stop (out of the window, or a
+  // match long enough).
+  bool consider(size_t c, size_t pos, size_t &bestLength, size_t &bestDistance) const {
+    if (c >= pos || pos - c > kWindow)
+      return false;
     const size_t limit = mSize - pos;
-    for (int depth = 0; cand >= 0 && depth < chain; ++depth) {
-      const size_t c = size_t(cand);
-      if (c >= pos || pos - c > kMaxDistance)
-        break;
-      if (mBase[c + bestLength] == mBase[pos + bestLength]) {
-        const size_t length = commonLength(mBase + c, mBase + pos, limit);
-        if (length > bestLength) {
-          bestLength = length;
-          bestDistance = pos - c;
-          if (length >= kGoodEnough || length == limit)
-            return;
-        }
+    if (mBase[c + bestLength] == mBase[pos + bestLength]) {
+      const size_t length = commonLength(mBase + c, mBase + pos, limit);
+      if (length > bestLength) {
+        bestLength = length;
+        bestDistance = pos - c;
+        if (length >= kGoodEnough || length == limit)
+          return false;
       }
-      const int32_t next = prev[c & (kSlots - 1)];
-      if (next >= cand)
-        break; // the slot was reused by a newer position
-      cand = next;
     }
+    return true;
   }
 
   const uint8_t *mBase;
   size_t mSize;
-  std::vector<int32_t> &mShortHead;
-  std::vector<int32_t> &mLongHead;
-  std::vector<int32_t> &mShortPrev;
-  std::vector<int32_t> &mLongPrev;
+  Tables &mT;
 };
 
 } // namespace
@@ -143,11 +153,14 @@ std::vector<Sequence> parse(std::span<const uint8_t> input) {
     }
     misses = 0;
     matcher.insert(pos);
-    // Lazy step: a longer match one byte on is worth a literal.
-    while (length < kGoodEnough && matcher.hashable(pos + 1)) {
+    // Lazy step: a match one byte on may be worth a literal, if its extra bytes (about 6 bits
+    // each) pay for that literal (about 4) and for any longer distance (1 a doubling).
+    while (length < kLazyBelow && matcher.hashable(pos + 1)) {
       size_t nextLength, nextDistance;
       matcher.find(pos + 1, nextLength, nextDistance);
-      if (nextLength <= length)
+      const int gain = 6 * (int(nextLength) - int(length)) - 4 -
+                       (int(std::bit_width(nextDistance)) - int(std::bit_width(distance)));
+      if (nextLength <= length || gain <= 0)
         break;
       matcher.insert(++pos);
       length = nextLength;
@@ -155,7 +168,7 @@ std::vector<Sequence> parse(std::span<const uint8_t> input) {
     }
     out.push_back({uint32_t(pos - litStart), uint32_t(length), uint32_t(distance)});
     for (size_t p = pos + 1; p < pos + length && matcher.hashable(p); ++p)
-      matcher.insert(p);
+      matcher.insert(p, length >= kGoodEnough && p + 8 < pos + length);
     pos += length;
     litStart = pos;
   }

@@ -1,0 +1,160 @@
+// Writes the fuzz targets' seeds into <folder>/<target>/: images, volumes, streams and Finder
+// files made by our own writers from a small folder tree, so every seed is a well-formed file
+// the mutations start from.
+#include "diskimage/alias/aliasrecord.h"
+#include "diskimage/dsstore/folderview.h"
+#include "diskimage/dsstore/store.h"
+#include "diskimage/encrypted/encrypteddevice.h"
+#include "diskimage/hfsplus/volumewriter.h"
+#include "diskimage/icns/icns.h"
+#include "diskimage/io/bytesink.h"
+#include "diskimage/udif/chunks/lzfse.h"
+#include "diskimage/udif/chunks/lzvn.h"
+#include "diskimage/udif/imagewriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+struct VectorSink : diskimage::ByteSink {
+  Bytes bytes;
+  void write(const void *data, size_t length) override {
+    const auto *p = static_cast<const uint8_t *>(data);
+    bytes.insert(bytes.end(), p, p + length);
+  }
+  uint64_t position() const override { return bytes.size(); }
+};
+
+void save(const fs::path &folder, const std::string &name, const Bytes &bytes) {
+  fs::create_directories(folder);
+  std::ofstream(folder / name, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void writeText(const fs::path &path, const std::string &text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A small tree like a staged image: an app folder, a link, a background and a text.
+diskimage::MemoryDevice volume(const fs::path &stage) {
+  writeText(stage / "Velmora.app" / "Contents" / "Info.plist", "<plist>app</plist>\n");
+  std::string text;
+  for (int i = 0; i < 3000; ++i)
+    text += "line " + std::to_string(i) + " of the licence\n";
+  writeText(stage / "LICENSE.txt", text);
+  writeText(stage / ".background" / "background.png", std::string(5000, '\x7f'));
+  writeText(stage / "Caf\xC3\xA9", "composed");
+  fs::create_symlink("/Applications", stage / "Applications");
+  diskimage::hfsplus::SourceEntry root = diskimage::hfsplus::scanFolder(stage.string());
+  diskimage::hfsplus::VolumeOptions options;
+  options.volumeName = "Velmora";
+  options.size = 2u << 20;
+  options.catalogClumpBlocks = 4;
+  options.attributesClumpBlocks = 1;
+  options.extentsClumpBlocks = 1;
+  options.reserveBytes = 0;
+  diskimage::MemoryDevice device(options.size);
+  diskimage::hfsplus::writeVolume(root, options, device);
+  return device;
+}
+
+Bytes contents(const diskimage::BlockDevice &device) {
+  Bytes bytes(device.size());
+  device.readAt(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
+Bytes withSize(uint32_t size, bool rawLzvn, const Bytes &stream) {
+  const uint32_t header = ((size - 1) << 1) | (rawLzvn ? 1 : 0);
+  Bytes out(4);
+  std::memcpy(out.data(), &header, 4);
+  out.insert(out.end(), stream.begin(), stream.end());
+  return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: makeseeds <folder>\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  const fs::path stage = out / "stage";
+  fs::remove_all(stage);
+  const diskimage::MemoryDevice hfs = volume(stage);
+  fs::remove_all(stage);
+  save(out / "hfsplus", "volume.hfs", contents(hfs));
+
+  const struct {
+    const char *name;
+    uint32_t chunkType;
+    bool flat;
+  } formats[] = {{"udzo.dmg", diskimage::udif::kChunkZlib, false},
+                 {"ulfo.dmg", diskimage::udif::kChunkLzfse, false},
+                 {"udro.dmg", diskimage::udif::kChunkRaw, false},
+                 {"udrw.dmg", diskimage::udif::kChunkRaw, true}};
+  for (const auto &format : formats) {
+    VectorSink sink;
+    diskimage::udif::WriteOptions options;
+    options.chunkType = format.chunkType;
+    options.flat = format.flat;
+    diskimage::udif::writeImage(hfs, sink, options);
+    save(out / "udif", format.name, sink.bytes);
+  }
+
+  const Bytes volumeBytes = contents(hfs);
+  const Bytes text(volumeBytes.begin(), volumeBytes.begin() + 65536);
+  save(out / "lzfse", "volume-start.lzfse",
+       withSize(uint32_t(text.size()), false, diskimage::lzfse::compress(text)));
+  Bytes lzvn;
+  diskimage::lzvn::encode(text, diskimage::lz::parse(text), lzvn);
+  save(out / "lzfse", "volume-start.lzvn", withSize(uint32_t(text.size()), true, lzvn));
+
+  diskimage::alias::Target target;
+  target.volumeName = "Velmora";
+  target.volumeCreated = 3'800'000'000u;
+  target.mountPoint = "/Volumes/Velmora";
+  target.fileName = "background.png";
+  target.fileCnid = 21;
+  target.fileCreated = 3'800'000'001u;
+  target.parentName = ".background";
+  target.parentCnid = 20;
+  target.folderCnids = {20};
+  target.volumePath = "/.background/background.png";
+  const Bytes alias = diskimage::alias::write(target);
+  save(out / "alias", "background.alias", alias);
+
+  diskimage::dsstore::FolderView view;
+  view.frame = diskimage::dsstore::WindowFrame{200, 120, 640, 400};
+  view.iconView = true;
+  view.backgroundAlias = alias;
+  view.positions = {{"Velmora.app", 160, 200}, {"Applications", 480, 200}, {"Caf\xC3\xA9", 9, 9}};
+  save(out / "dsstore", "DS_Store",
+       diskimage::dsstore::write(diskimage::dsstore::folderRecords(view)));
+
+  const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0};
+  save(out / "icns", "icon.icns", diskimage::icns::write({{"ic07", png}, {"ic08", png}}));
+
+  for (uint32_t bits : {128u, 256u}) {
+    diskimage::MemoryDevice container(4 * diskimage::encrypted::kPayloadOffset);
+    const std::string word = "seed";
+    const diskimage::encrypted::SecretBytes passphrase(
+        reinterpret_cast<const uint8_t *>(word.data()), word.size());
+    auto image = diskimage::encrypted::EncryptedDevice::create(container, bits, passphrase, 1000);
+    image->writeAt(0, text.data(), 4096);
+    image->finish();
+    Bytes header = contents(container);
+    header.resize(diskimage::encrypted::kPayloadOffset);
+    save(out / "encryptedheader", "aes" + std::to_string(bits) + ".header", header);
+  }
+  return 0;
+}
