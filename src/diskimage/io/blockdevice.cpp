@@ -26,15 +26,15 @@ uint8_t *copyBuffer() {
   return buffer.get();
 }
 
-// pread that stops early only at the end of the file.
-size_t readFully(int fd, uint64_t offset, uint8_t *data, size_t length) {
+// pread that stops early only at the end of the file; errors name `what`.
+size_t readFully(int fd, uint64_t offset, uint8_t *data, size_t length, const std::string &what) {
   size_t done = 0;
   while (done < length) {
     const ssize_t n = ::pread(fd, data + done, length - done, off_t(offset + done));
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0)
-      throwErrno("cannot read a file");
+      throwErrno(what);
     if (n == 0)
       break;
     done += size_t(n);
@@ -42,13 +42,14 @@ size_t readFully(int fd, uint64_t offset, uint8_t *data, size_t length) {
   return done;
 }
 
-void writeFully(int fd, uint64_t offset, const uint8_t *data, size_t length) {
+void writeFully(int fd, uint64_t offset, const uint8_t *data, size_t length,
+                const std::string &what) {
   for (size_t done = 0; done < length;) {
     const ssize_t n = ::pwrite(fd, data + done, length - done, off_t(offset + done));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
-      throwErrno("cannot write a file");
+      throwErrno(what);
     done += size_t(n);
   }
 }
@@ -83,7 +84,7 @@ void BlockDevice::copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint6
   for (uint64_t done = 0; done < length;) {
     const size_t n = size_t(std::min<uint64_t>(kCopyBufferBytes, length - done));
     readAt(offset + done, buffer, n);
-    writeFully(fd, fileOffset + done, buffer, n);
+    writeFully(fd, fileOffset + done, buffer, n, "cannot write a file");
     done += n;
   }
 }
@@ -93,7 +94,7 @@ uint64_t BlockDevice::copyFromFile(uint64_t offset, int fd, uint64_t fileOffset,
   uint64_t done = 0;
   while (done < length) {
     const size_t want = size_t(std::min<uint64_t>(kCopyBufferBytes, length - done));
-    const size_t n = readFully(fd, fileOffset + done, buffer, want);
+    const size_t n = readFully(fd, fileOffset + done, buffer, want, "cannot read a file");
     writeAt(offset + done, buffer, n);
     done += n;
     if (n < want)
@@ -165,35 +166,14 @@ uint64_t FileDevice::size() const {
 }
 
 void FileDevice::readAt(uint64_t offset, void *data, size_t length) const {
-  auto *out = static_cast<uint8_t *>(data);
-  while (length > 0) {
-    const ssize_t n = ::pread(mFd, out, length, off_t(offset));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      throwErrno(mPath);
-    if (n == 0)
-      throw Error(mPath + " is truncated (read past its end)");
-    out += n;
-    offset += uint64_t(n);
-    length -= size_t(n);
-  }
+  if (readFully(mFd, offset, static_cast<uint8_t *>(data), length, mPath) != length)
+    throw Error(mPath + " is truncated (read past its end)");
 }
 
 void FileDevice::writeAt(uint64_t offset, const void *data, size_t length) {
   if (!mWritable)
     throw Error(mPath + " is read-only");
-  auto *in = static_cast<const uint8_t *>(data);
-  while (length > 0) {
-    const ssize_t n = ::pwrite(mFd, in, length, off_t(offset));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      throwErrno(mPath);
-    in += n;
-    offset += uint64_t(n);
-    length -= size_t(n);
-  }
+  writeFully(mFd, offset, static_cast<const uint8_t *>(data), length, mPath);
 }
 
 void FileDevice::copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const {
