@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,16 +64,18 @@ std::optional<QString> copyFile(const std::string &from, const std::string &to, 
   Descriptor out(::open(to.c_str(), kNewFile, mode & 07777));
   if (out.get() < 0)
     return reason(to);
-  std::vector<char> buffer(1 << 20);
+  // One buffer for every file, allocated once: staging may copy many thousands of small files.
+  constexpr size_t kBufferBytes = 1 << 20;
+  thread_local const std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
   for (;;) {
-    const ssize_t count = ::read(in.get(), buffer.data(), buffer.size());
+    const ssize_t count = ::read(in.get(), buffer.get(), kBufferBytes);
     if (count < 0 && errno == EINTR)
       continue;
     if (count < 0)
       return reason(from);
     if (count == 0)
       break;
-    if (!writeAll(out.get(), buffer.data(), size_t(count)))
+    if (!writeAll(out.get(), buffer.get(), size_t(count)))
       return reason(to);
   }
   if (::fchmod(out.get(), mode & 07777) != 0 || !out.close())
