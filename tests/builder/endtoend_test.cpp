@@ -87,6 +87,18 @@ const QStringList kVolumeTree = {".DS_Store",
                                  "Demo.app/Contents/Resources",
                                  "Read Me.txt"};
 
+// The APFS build names its volume and the app with accents, typed composed, as APFS keeps them.
+const QString kApfsVolume = QStringLiteral("Velmora D\u00E9mo");
+const QString kApfsApp = QStringLiteral("D\u00E9mo.app");
+
+// kVolumeTree with the app named `app`.
+QStringList volumeTree(const QString &app) {
+  QStringList tree = kVolumeTree;
+  for (QString &path : tree)
+    path.replace(QRegularExpression("^Demo\\.app"), app);
+  return tree;
+}
+
 // One build of the demo project, with what the readers take from it: 7-Zip's test output and
 // its extraction, and the raw volume that dmg2img expands.
 struct BuiltImage {
@@ -123,7 +135,8 @@ DMGProject demoProject(BuiltImage &built, FilesystemKind filesystem) {
     built.error = "cannot write the volume icon's picture";
 
   DMGProject project;
-  project.volumeName = QStringLiteral("Velmora Demo");
+  const bool apfs = filesystem == FilesystemKind::apfs;
+  project.volumeName = apfs ? kApfsVolume : QStringLiteral("Velmora Demo");
   project.filesystem = filesystem;
   project.format = DMGFormat::compressed;
   project.windowLeft = 100;
@@ -147,7 +160,7 @@ DMGProject demoProject(BuiltImage &built, FilesystemKind filesystem) {
   };
   DMGItem hidden = item(path("src/notes.txt"), "Hidden.txt", 10, 10);
   hidden.hidden = true;
-  project.items = {item(path("src/Demo.app"), "Demo.app", 160, 170),
+  project.items = {item(path("src/Demo.app"), apfs ? kApfsApp : "Demo.app", 160, 170),
                    DMGItem::applicationsLink({480, 170}),
                    item(path("src/notes.txt"), "Read Me.txt", 320, 300), hidden};
   const QString arrowId = BuiltInArrowLibrary::all().value(0).id;
@@ -427,9 +440,9 @@ TEST_F(EndToEndApfsTest, SevenZipTestsItCleanAndUnpacksEveryItem) {
   EXPECT_EQ(built().log.last(), "✅ Done: " + built().image());
   expectSevenZipAccepted(built());
   const QString files = built().files();
-  EXPECT_EQ(treeUnder(files), kVolumeTree);
-  EXPECT_EQ(readFile(files + "/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
-  EXPECT_TRUE(QFileInfo(files + "/Demo.app/Contents/MacOS/Demo").isExecutable());
+  EXPECT_EQ(treeUnder(files), volumeTree(kApfsApp));
+  EXPECT_EQ(readFile(files + "/" + kApfsApp + "/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
+  EXPECT_TRUE(QFileInfo(files + "/" + kApfsApp + "/Contents/MacOS/Demo").isExecutable());
 }
 
 // apfsck finds nothing wrong in the expanded container.
@@ -440,7 +453,7 @@ TEST_F(EndToEndApfsTest, ApfsckFindsNothingWrong) {
   EXPECT_EQ(check.out + check.err, "");
 }
 
-// fsapfsinfo lists the same tree.
+// fsapfsinfo lists the same tree, the accented names as they were typed.
 TEST_F(EndToEndApfsTest, FsapfsinfoListsEveryItem) {
   ASSERT_EQ(built().expanded.exitCode, 0) << built().expanded.err.toStdString();
   const ToolRun info = runProgram("fsapfsinfo", {"-H", built().raw()});
@@ -449,7 +462,7 @@ TEST_F(EndToEndApfsTest, FsapfsinfoListsEveryItem) {
     if (line.startsWith(QLatin1String("/{")) && line.indexOf(QLatin1String("}/")) + 2 < line.size())
       listed.append(line.mid(line.indexOf(QLatin1String("}/")) + 2));
   listed.sort();
-  EXPECT_EQ(listed, kVolumeTree) << info.out.toStdString();
+  EXPECT_EQ(listed, volumeTree(kApfsApp)) << info.out.toStdString();
 }
 
 // The root folder carries the custom-icon flag, and the background alias names the picture
@@ -479,7 +492,7 @@ TEST_F(EndToEndApfsTest, BackgroundAliasNamesThePictureAsTheVolumeHoldsIt) {
   ASSERT_FALSE(aliasBytes.empty());
   const diskimage::alias::Target target = diskimage::alias::read(aliasBytes);
   EXPECT_EQ(target.fileCnid, tiffId);
-  EXPECT_EQ(target.volumeName, "Velmora Demo");
+  EXPECT_EQ(target.volumeName, kApfsVolume.toStdString()); // as the volume keeps it
   EXPECT_EQ(target.volumePath, "/.background/background.tiff");
   // Its dates (seconds since 1904, GMT): the root folder's and the picture's creation dates,
   // the picture's as fsapfsinfo reads it.
@@ -491,4 +504,23 @@ TEST_F(EndToEndApfsTest, BackgroundAliasNamesThePictureAsTheVolumeHoldsIt) {
   pictureCreated.setTimeZone(QTimeZone::utc());
   const QDateTime hfsEpoch(QDate(1904, 1, 1), QTime(0, 0), QTimeZone::utc());
   EXPECT_EQ(qint64(target.fileCreated), hfsEpoch.secsTo(pictureCreated.toUTC()));
+}
+
+// sleuthkit finds the app named as it was typed, and the .DS_Store keys its position by that
+// name, not by the decomposed one an HFS+ volume would hold.
+TEST_F(EndToEndApfsTest, StoreNamesTheAppAsTheVolumeStoresIt) {
+  ASSERT_EQ(built().expanded.exitCode, 0) << built().expanded.err.toStdString();
+  const QString pool = runProgram("pstat", {built().raw()}).out;
+  const QString volumeBlock =
+      QRegularExpression("APSB Block Number: (\\d+)").match(pool).captured(1);
+  ASSERT_FALSE(volumeBlock.isEmpty()) << pool.toStdString();
+  const QString listing = runProgram("fls", {"-P", "apfs", "-B", volumeBlock, built().raw()}).out;
+  EXPECT_TRUE(listing.contains(":\t" + kApfsApp + "\n")) << listing.toStdString();
+
+  const QByteArray store = readFile(built().files() + "/.DS_Store");
+  const QByteArray location = storeBlob(store, kApfsApp, "Iloc");
+  ASSERT_EQ(location.size(), 16);
+  EXPECT_EQ(readBe32(location, 0), 160u);
+  EXPECT_TRUE(
+      storeBlob(store, kApfsApp.normalized(QString::NormalizationForm_D), "Iloc").isEmpty());
 }
