@@ -29,7 +29,12 @@ std::u16string readName(const uint8_t *at, size_t available) {
   std::u16string name(length, u'\0');
   for (size_t i = 0; i < length; ++i)
     name[i] = char16_t(loadBE16(at + 2 + 2 * i));
-  // Such a name has no form on this host that could be written back.
+  return name;
+}
+
+// Refuses a name that has no form on this host that could be written back.
+void checkName(const std::u16string &name) {
+  const size_t length = name.size();
   for (size_t i = 0; i < length; ++i) {
     const char16_t c = name[i];
     if (c == 0)
@@ -40,7 +45,6 @@ std::u16string readName(const uint8_t *at, size_t available) {
     if (high)
       ++i;
   }
-  return name;
 }
 
 } // namespace
@@ -213,6 +217,10 @@ void VolumeReader::readCatalog() {
       const int16_t type = int16_t(loadBE16(r));
       if (type != catalog::kFolderRecord && type != catalog::kFileRecord)
         continue; // threads: the keys carry the same links
+      // The private folders are the file system's own, hidden as a Mac hides them.
+      if (parent == kRootFolderId && (name == kPrivateFilesName || name == kPrivateFoldersName))
+        continue;
+      checkName(name);
       if (size <
           (type == catalog::kFolderRecord ? catalog::kFolderRecordSize : catalog::kFileRecordSize))
         damaged("a catalog record is cut short");
