@@ -461,8 +461,13 @@ def check_apfs_volume(volume):
     with open(volume.raw, "rb") as f:
         f.seek(volume.block * 4096 + 96 + 12)
         version = struct.unpack("<I", f.read(4))[0]
+        f.seek(0x568)  # the container's newest mounted version, in groups of three digits
+        mounted = struct.unpack("<Q", f.read(8))[0]
     build = "%d%c%d" % (version >> 24, chr(version >> 16 & 0xFF), version & 0xFFFF)
     check(re.fullmatch(r"\d\d[A-Z]\d+", build), "the key metadata names a system build", build)
+    kext = re.search(r"apfs_kext \((\d+)\.(\d+)\.(\d+)\)", text)
+    check(kext and mounted == sum(int(n) * 1000 ** (4 - k) for k, n in enumerate(kext.groups())),
+          "the newest mounted version is the one that last wrote the volume", mounted)
     check_result = run(["/usr/sbin/apfsck", "-cuw", volume.raw], check_status=False)
     check(check_result.returncode == 0 and not check_result.stdout + check_result.stderr,
           "apfsck: the container is sound", check_result.stdout + check_result.stderr)

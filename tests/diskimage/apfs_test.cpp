@@ -160,11 +160,13 @@ TEST_F(ApfsTest, TheVolumeReadsAsNewfsApfsMadeIt) {
   EXPECT_NE(istat.text.find("Name: purgeable-drecs-fixed   Resident   size: 4"), std::string::npos)
       << istat.text;
 
-  // The key metadata's system version: 21 << 24 | 'C' << 16 | 52.
+  // The key metadata's system version (12 bytes into the crypto state at 96): 21 << 24 |
+  // 'C' << 16 | 52. The container's newest mounted version (at 0x568): 1933.61.1 in groups of
+  // three digits.
   const std::string bytes = readFile(image);
-  const auto *superblock =
-      reinterpret_cast<const uint8_t *>(bytes.data()) + block * apfs::kBlockSize;
-  EXPECT_EQ(apfs::loadLE32(superblock + apfs::apsb::kMetaCryptoAt + 12), 0x15430034u);
+  const auto *container = reinterpret_cast<const uint8_t *>(bytes.data());
+  EXPECT_EQ(apfs::loadLE32(container + block * apfs::kBlockSize + 96 + 12), 0x15430034u);
+  EXPECT_EQ(apfs::loadLE64(container + 0x568), 1'933'061'001'000'000u);
   const Output check = run("apfsck -cuw " + quoted(image));
   EXPECT_EQ(check.status, 0) << check.text;
 }

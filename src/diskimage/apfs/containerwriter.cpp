@@ -30,6 +30,9 @@ constexpr uint32_t kRootOwner = 501, kRootGroup = 20;
 constexpr char kFormattedBy[] = "newfs_apfs (1933.61.1)";
 constexpr char kModifiedBy[] = "apfs_kext (1933.61.1)";
 constexpr uint32_t kOsVersion = apsb::osVersion(21, 'C', 52);
+// The newest file system version that mounted the container: 1933.61.1 in groups of three
+// digits, as that version writes it.
+constexpr uint64_t kNewestMountedVersion = 1933'061'001'000'000;
 static_assert(sizeof kFormattedBy <= apsb::kModifierIdSize &&
               sizeof kModifiedBy <= apsb::kModifierIdSize);
 // The value newfs_apfs gives the root folder's "purgeable-drecs-fixed" attribute.
@@ -533,6 +536,7 @@ void Writer::writeSuperblock(const Geometry &g, uint64_t nextOid) {
   storeLE32(&nxsb[nx::kMaxFileSystemsAt], maxVolumes(g.blocks));
   storeLE64(&nxsb[nx::kFsOidAt], kVolumeOid);
   storeLE64(&nxsb[nx::kEphemeralInfoAt], ephemeralInfo(g.blocks));
+  storeLE64(&nxsb[nx::kNewestMountedVersionAt], kNewestMountedVersion);
   sealObject(nxsb.data(), nxsb.size());
   write(g.descBase + 1, nxsb);
   write(0, nxsb);

@@ -63,6 +63,7 @@ constexpr int kDataBlocksAt = 108, kDescBaseAt = 112, kDataBaseAt = 120, kDescNe
 constexpr int kDataNextAt = 132, kDescIndexAt = 136, kDescLenAt = 140, kDataIndexAt = 144;
 constexpr int kDataLenAt = 148, kSpacemanOidAt = 152, kOmapOidAt = 160, kReaperOidAt = 168;
 constexpr int kMaxFileSystemsAt = 180, kFsOidAt = 184, kEphemeralInfoAt = 1312;
+constexpr int kNewestMountedVersionAt = 1384;
 constexpr uint64_t kIncompatVersion2 = 2;
 } // namespace nx
 
