@@ -22,9 +22,9 @@ constexpr uint32_t kExtentsFileId = 3;
 constexpr uint32_t kCatalogFileId = 4;
 constexpr uint32_t kFirstUserId = 16;
 
-// The two folders newfs_hfs makes in the root, for the files and the folders that hard links
-// share, numbered 16 and 17; the Finder never shows them. Both are owned by root, immutable,
-// invisible and name-locked, and dated with the root folder.
+// The two folders a Mac keeps in the root of a volume it has mounted, for the files and the
+// folders that hard links share: 16 and 17 on a new volume, never shown by the Finder. Both
+// are owned by root, immutable, invisible and name-locked, and dated with the root folder.
 constexpr std::u16string_view kPrivateFilesName{u"\0\0\0\0HFS+ Private Data", 21};
 constexpr std::u16string_view kPrivateFoldersName = u".HFS+ Private Directory Data\r";
 constexpr uint16_t kPrivateFilesMode = 0040000;    // d---------
@@ -33,7 +33,7 @@ constexpr int16_t kPrivateFolderLocation = 0x4000; // the icon's place, both coo
 
 // A volume made on a Mac belongs to its user: the first account (501) in group staff (20).
 constexpr uint32_t kMacUserId = 501, kStaffGroupId = 20;
-constexpr uint32_t kTextEncodingMacUnicode = 126; // the root folder's, as newfs_hfs sets it
+constexpr uint32_t kTextEncodingMacUnicode = 126; // a Mac-made volume's root folder has it
 
 // Volume header.
 namespace vh {

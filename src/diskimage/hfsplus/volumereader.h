@@ -32,7 +32,7 @@ public:
   VolumeReader(const BlockDevice &device, uint64_t offset);
 
   const VolumeInfo &info() const override { return mInfo; }
-  // The tree in catalog order.
+  // The tree in catalog order, without the two private folders.
   SourceEntry tree() const override;
   // Reads a file's data fork bytes.
   void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const override;

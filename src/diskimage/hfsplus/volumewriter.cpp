@@ -114,8 +114,8 @@ void Writer::collect(SourceEntry &folder, const std::string &where) {
   }
 }
 
-// The two private folders take ids 16 and 17, as newfs_hfs gives them, unless entries of the
-// tree (from a volume that had none) hold those already; then the next free ones.
+// The two private folders take ids 16 and 17, as on a new volume a Mac has mounted, unless
+// entries of the tree (from a volume that had none) hold those already; then the next free ones.
 void Writer::addPrivateFolders() {
   std::set<uint32_t> taken;
   std::vector<const SourceEntry *> pending{&mRoot};
@@ -174,7 +174,8 @@ std::vector<BTreeRecord> Writer::catalogRecords() const {
   std::map<uint32_t, std::vector<BTreeRecord>> byParent;
   byParent[kRootParentId].push_back(
       {catalogKey(kRootParentId, mVolumeName),
-       folderRecord(attributesOf(mRoot), uint32_t(mRoot.children.size() + 2))});
+       folderRecord(attributesOf(mRoot),
+                    uint32_t(mRoot.children.size() + std::size(mPrivateFolders)))});
   byParent[kRootFolderId].push_back(
       {catalogKey(kRootFolderId, u""), threadRecord(true, kRootParentId, mVolumeName)});
   for (const Item &item : mItems) {
@@ -347,7 +348,7 @@ std::optional<uint32_t> Writer::run() {
   mCreateDate = mOptions.createDate ? mOptions.createDate : localNow();
   if (RAND_bytes(mVolumeId, sizeof mVolumeId) != 1)
     throw Error("no random bytes for the volume id");
-  mNextCnid = assignIds(mRoot, std::max(mOptions.nextCnid, kFirstUserId + 2));
+  mNextCnid = assignIds(mRoot, std::max(mOptions.nextCnid, kFirstUserId + 2)); // after 16, 17
   addPrivateFolders();
   collect(mRoot, "");
   for (Item &item : mItems)
