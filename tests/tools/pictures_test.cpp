@@ -185,8 +185,9 @@ TEST(Tiffutil, CutsStripsOfAtMost128KiBAndTagsEveryImageWithAProfile) {
       EXPECT_EQ(space.description().toStdString(), c.description) << c.what;
     }
     // A profile of the source's own is carried byte for byte.
-    if (c.expected == QColorSpace::DisplayP3)
+    if (c.expected == QColorSpace::DisplayP3) {
       EXPECT_EQ(pages[0].icc, QImage(a).colorSpace().iccProfile()) << c.what;
+    }
     const ToolRun info = runProgram("tiffinfo", {out});
     EXPECT_EQ(info.out.count("ICC Profile: <present>"), 2) << info.out.toStdString();
   }
