@@ -16,14 +16,14 @@
 using namespace diskimage;
 using namespace diskfixture;
 namespace fs = std::filesystem;
-using Kind = hfsplus::SourceEntry::Kind;
+using Kind = volume::SourceEntry::Kind;
 
 namespace {
 
 constexpr uint64_t kSize = 128u << 20; // the smallest container apfsck checks
 
 // Writes `root` as a bare container at `image` (what a UDRW image's data fork holds).
-uint32_t buildContainer(hfsplus::SourceEntry &root, const fs::path &image,
+uint32_t buildContainer(volume::SourceEntry &root, const fs::path &image,
                         const std::string &name = "Test Volume") {
   apfs::ContainerOptions options;
   options.volumeName = name;
@@ -33,7 +33,7 @@ uint32_t buildContainer(hfsplus::SourceEntry &root, const fs::path &image,
   return apfs::writeContainer(root, options, *file);
 }
 
-const hfsplus::SourceEntry *child(const hfsplus::SourceEntry &folder, const std::string &name) {
+const volume::SourceEntry *child(const volume::SourceEntry &folder, const std::string &name) {
   for (const auto &c : folder.children)
     if (c.name == name)
       return &c;
@@ -41,7 +41,7 @@ const hfsplus::SourceEntry *child(const hfsplus::SourceEntry &folder, const std:
 }
 
 // Every path under `root` ("a", "sub/b"), as our reader gives the tree.
-void paths(const hfsplus::SourceEntry &e, const std::string &prefix, std::set<std::string> &out) {
+void paths(const volume::SourceEntry &e, const std::string &prefix, std::set<std::string> &out) {
   for (const auto &c : e.children) {
     out.insert(prefix + c.name);
     paths(c, prefix + c.name + "/", out);
@@ -82,7 +82,7 @@ TEST_F(ApfsTest, StandardTreePassesApfsckAndReadsBackInOurReaderAndInIndependent
        {"\xE6\x97\xA5\xE6\x9C\xAC", "\xED\x95\x9C\xEA\xB5\xAD", "stra\xC3\x9F\x65",
         "\xEF\xAC\x81le", "\xE2\x84\xAA-kelvin", "\xCF\x82-final", "\xF0\x90\x90\x80"})
     writeFile(dir / "src" / name, name);
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   root.finderFlags = 0x0400; // custom icon
   for (auto &c : root.children)
     if (c.name == ".VolumeIcon.icns")
@@ -98,7 +98,7 @@ TEST_F(ApfsTest, StandardTreePassesApfsckAndReadsBackInOurReaderAndInIndependent
   apfs::ContainerReader reader(*device, 0);
   EXPECT_EQ(reader.info().name, "Test Volume");
   EXPECT_EQ(reader.info().nextCnid, next);
-  const hfsplus::SourceEntry back = reader.tree();
+  const volume::SourceEntry back = reader.tree();
   EXPECT_EQ(back.finderFlags, 0x0400);
   ASSERT_TRUE(child(back, ".VolumeIcon.icns"));
   EXPECT_EQ(child(back, ".VolumeIcon.icns")->finderFlags, 0x4000);
@@ -156,7 +156,7 @@ TEST_F(ApfsTest, ThreeThousandFilesNeedIndexNodesInBothTreesAndAllArrive) {
   for (int i = 0; i < 3000; ++i)
     writeFile(dir / "src" / ("d" + std::to_string(i % 7)) / ("file " + std::to_string(i)),
               std::to_string(i));
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   const fs::path image = dir / "c.apfs";
   buildContainer(root, image);
   const Output check = run("apfsck -cuw " + quoted(image));
@@ -192,15 +192,15 @@ TEST_F(ApfsTest, TreesApfsCannotHoldAreRefused) {
       {{"bad\xFF"}, "not valid UTF-8"},
   };
   for (const Case &c : cases) {
-    hfsplus::SourceEntry root;
+    volume::SourceEntry root;
     for (const std::string &name : c.names) {
-      hfsplus::SourceEntry e;
+      volume::SourceEntry e;
       e.kind = Kind::Folder;
       e.name = name;
       root.children.push_back(e);
     }
     if (c.fileSize) {
-      hfsplus::SourceEntry file;
+      volume::SourceEntry file;
       file.kind = Kind::File;
       file.name = "big";
       file.size = c.fileSize;
@@ -218,7 +218,7 @@ TEST_F(ApfsTest, TreesApfsCannotHoldAreRefused) {
 
 TEST_F(ApfsTest, AFolderInsideItselfIsAnError) {
   writeFile(dir / "src" / "a" / "b" / "c.txt", "c");
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   const fs::path image = dir / "c.apfs";
   buildContainer(root, image);
   const std::string bytes = readFile(image);
@@ -258,7 +258,7 @@ TEST_F(ApfsTest, AFolderInsideItselfIsAnError) {
 TEST_F(ApfsTest, DamagedContainersFailWithOneClearError) {
   for (int i = 0; i < 600; ++i)
     writeFile(dir / "src" / ("f" + std::to_string(i)), "x");
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   const fs::path image = dir / "c.apfs";
   buildContainer(root, image);
   const std::string bytes = readFile(image);

@@ -21,7 +21,7 @@ namespace {
 // Builds a read/write image of `source` at `image`.
 void buildImage(const fs::path &source, const fs::path &image, uint64_t size,
                 const std::string &name = "Test Volume") {
-  hfsplus::SourceEntry root = hfsplus::scanFolder(source);
+  volume::SourceEntry root = volume::scanFolder(source);
   hfsplus::VolumeOptions options;
   options.volumeName = name;
   options.size = size;
@@ -31,7 +31,7 @@ void buildImage(const fs::path &source, const fs::path &image, uint64_t size,
   udif::appendFlatTrailer(*file, size);
 }
 
-const hfsplus::SourceEntry *child(const hfsplus::SourceEntry &folder, const std::string &name) {
+const volume::SourceEntry *child(const volume::SourceEntry &folder, const std::string &name) {
   for (const auto &c : folder.children)
     if (c.name == name)
       return &c;
@@ -46,8 +46,8 @@ std::string repeated(const std::string &piece, int times) {
   return out;
 }
 
-size_t countFiles(const hfsplus::SourceEntry &e) {
-  size_t n = e.kind == hfsplus::SourceEntry::Kind::Folder ? 0 : 1;
+size_t countFiles(const volume::SourceEntry &e) {
+  size_t n = e.kind == volume::SourceEntry::Kind::Folder ? 0 : 1;
   for (const auto &c : e.children)
     n += countFiles(c);
   return n;
@@ -68,7 +68,7 @@ TEST_F(HfsPlusTest, StandardTreeReadsBackInOurReaderAndInIndependentOnes) {
   auto device = FileDevice::openRead(image);
   hfsplus::VolumeReader reader(*device, 0);
   EXPECT_EQ(reader.info().name, "Test Volume");
-  const hfsplus::SourceEntry root = reader.tree();
+  const volume::SourceEntry root = reader.tree();
   ASSERT_TRUE(child(root, "Applications"));
   EXPECT_EQ(child(root, "Applications")->linkTarget, "/Applications");
   ASSERT_TRUE(child(root, "Cafe\xCC\x81")); // stored decomposed
@@ -167,13 +167,13 @@ TEST_F(HfsPlusTest, UnreadableFileIsAnError) {
     GTEST_SKIP() << "every file is readable for root";
   writeFile(dir / "src" / "secret", "x");
   fs::permissions(dir / "src" / "secret", fs::perms::none);
-  EXPECT_THROW(hfsplus::scanFolder((dir / "src").string()), Error);
+  EXPECT_THROW(volume::scanFolder((dir / "src").string()), Error);
 }
 
 TEST_F(HfsPlusTest, RecordedIdsFlagsAndDatesAreKept) {
   writeFile(dir / "src" / "keep.txt", "k");
   writeFile(dir / "src" / "new.txt", "n");
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   root.finderFlags = hfsplus::kHasCustomIcon;
   for (auto &c : root.children)
     if (c.name == "keep.txt") {

@@ -57,7 +57,7 @@ struct HfsPlusUpdateTest : ::testing::Test {
   // The folder `src` now, with the CNIDs the volume on `device` gives its names, and the
   // files named in `kept` marked as holding their old bytes.
   std::optional<uint32_t> update(FailingDevice &device, const std::set<std::string> &kept) {
-    hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+    volume::SourceEntry root = volume::scanFolder((dir / "src").string());
     hfsplus::ExistingVolume existing;
     {
       const hfsplus::VolumeReader old(device, 0);
@@ -84,7 +84,7 @@ TEST_F(HfsPlusUpdateTest, AnUpdateStoppedAtAnyWriteLeavesTheOldOrTheNewTree) {
     writeFile(dir / "src" / name, bytes);
   FailingDevice original(8u << 20);
   {
-    hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+    volume::SourceEntry root = volume::scanFolder((dir / "src").string());
     hfsplus::writeVolume(root, options(), original);
   }
   ASSERT_EQ(treeOf(original), before);
@@ -125,7 +125,7 @@ TEST_F(HfsPlusUpdateTest, ChangesThatDoNotFitBesideTheOldVolumeWriteNothing) {
   writeFile(dir / "src" / "big.bin", randomBytes(5'000'000, 4));
   FailingDevice device(8u << 20);
   {
-    hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+    volume::SourceEntry root = volume::scanFolder((dir / "src").string());
     hfsplus::writeVolume(root, options(), device);
   }
   const size_t writes = device.writes;

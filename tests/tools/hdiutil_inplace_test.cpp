@@ -51,7 +51,7 @@ std::map<std::string, uint32_t> firstBlocks(const fs::path &image) {
   const diskimage::hfsplus::VolumeReader volume(*reader, 0);
   std::map<std::string, uint32_t> blocks;
   for (const auto &e : volume.tree().children)
-    if (e.kind == diskimage::hfsplus::SourceEntry::Kind::File && e.size > 0)
+    if (e.kind == diskimage::volume::SourceEntry::Kind::File && e.size > 0)
       blocks[e.name] = volume.fileRun(e.cnid)->first;
   return blocks;
 }

@@ -37,7 +37,7 @@ std::set<std::string> listed(const fs::path &image, bool inVolumeFolder = true) 
   return paths;
 }
 
-uint32_t cnidOf(const diskimage::hfsplus::SourceEntry &root, const std::string &name) {
+uint32_t cnidOf(const diskimage::volume::SourceEntry &root, const std::string &name) {
   for (const auto &c : root.children)
     if (c.name == name)
       return c.cnid;
@@ -45,7 +45,7 @@ uint32_t cnidOf(const diskimage::hfsplus::SourceEntry &root, const std::string &
 }
 
 // A reader for the image's volume, of whichever file system it holds.
-std::unique_ptr<diskimage::hfsplus::VolumeContents> volumeOf(const diskimage::BlockDevice &image) {
+std::unique_ptr<diskimage::volume::VolumeContents> volumeOf(const diskimage::BlockDevice &image) {
   if (diskimage::apfs::ContainerReader::isContainer(image, 0))
     return std::make_unique<diskimage::apfs::ContainerReader>(image, 0);
   return std::make_unique<diskimage::hfsplus::VolumeReader>(image, 0);

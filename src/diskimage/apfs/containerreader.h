@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diskimage/hfsplus/sourcetree.h"
 #include "diskimage/io/blockdevice.h"
+#include "diskimage/volume/sourcetree.h"
 
 #include <cstdint>
 #include <map>
@@ -13,10 +13,10 @@
 // or looping container fails with one Error.
 namespace diskimage::apfs {
 
-using hfsplus::SourceEntry;
-using hfsplus::VolumeInfo;
+using volume::SourceEntry;
+using volume::VolumeInfo;
 
-class ContainerReader : public hfsplus::VolumeContents {
+class ContainerReader : public volume::VolumeContents {
 public:
   // The container starts at `offset` of `device`.
   ContainerReader(const BlockDevice &device, uint64_t offset);

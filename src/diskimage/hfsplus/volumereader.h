@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diskimage/hfsplus/sourcetree.h"
 #include "diskimage/io/blockdevice.h"
+#include "diskimage/volume/sourcetree.h"
 
 #include <cstdint>
 #include <map>
@@ -15,6 +15,9 @@
 // checked before use, so a damaged volume fails with an Error.
 namespace diskimage::hfsplus {
 
+using volume::SourceEntry;
+using volume::VolumeInfo;
+
 // Where a volume keeps its special files and which blocks it uses, for updating it in place.
 struct VolumeLayout {
   uint32_t totalBlocks = 0;
@@ -26,7 +29,7 @@ struct VolumeLayout {
   std::vector<uint8_t> bitmap; // one bit per block, most significant first; set: in use
 };
 
-class VolumeReader : public VolumeContents {
+class VolumeReader : public volume::VolumeContents {
 public:
   // The volume starts at `offset` of `device`.
   VolumeReader(const BlockDevice &device, uint64_t offset);

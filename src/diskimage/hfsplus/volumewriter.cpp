@@ -26,7 +26,7 @@ uint32_t localNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
-  return hfsDate(int64_t(now) + local.tm_gmtoff);
+  return volume::hfsDate(int64_t(now) + local.tm_gmtoff);
 }
 
 uint32_t blocksFor(uint64_t bytes) {
@@ -103,9 +103,9 @@ CatalogAttributes attributesOf(const SourceEntry &e) {
   CatalogAttributes a;
   a.cnid = e.cnid;
   a.createDate = e.createDate;
-  a.contentModDate = hfsDate(e.modified);
-  a.attributeModDate = hfsDate(e.changed);
-  a.accessDate = hfsDate(e.accessed);
+  a.contentModDate = volume::hfsDate(e.modified);
+  a.attributeModDate = volume::hfsDate(e.changed);
+  a.accessDate = volume::hfsDate(e.accessed);
   a.finderFlags = e.finderFlags;
   // Entries count as added to their folder when they were created; the root has no folder.
   if (e.cnid != kRootFolderId && e.createDate > kSecondsFrom1904To1970)
@@ -165,7 +165,7 @@ void Writer::copyContents(const Item &item) {
     mDevice.writeAt(at, e.linkTarget.data(), e.linkTarget.size());
     at += e.linkTarget.size();
   } else {
-    copyFileContents(e, mDevice, at);
+    volume::copyFileContents(e, mDevice, at);
     at += e.size;
   }
   if (at < end) { // zero the tail of the last block
@@ -180,7 +180,7 @@ void Writer::writeHeader(uint64_t at, uint32_t totalBlocks, uint32_t freeBlocks,
   storeBE16(h + vh::kVersionAt, kVersion);
   storeBE32(h + vh::kAttributesAt, vh::kAttrUnmounted | vh::kAttrUnusedNodesZeroed);
   storeBE32(h + vh::kLastMountedAt, vh::kLastMountedVersion);
-  const uint32_t now = hfsDate(std::time(nullptr));
+  const uint32_t now = volume::hfsDate(std::time(nullptr));
   storeBE32(h + vh::kCreateDateAt, mCreateDate);
   storeBE32(h + vh::kModifyDateAt, now);
   storeBE32(h + vh::kCheckedDateAt, now);
@@ -293,7 +293,7 @@ std::optional<uint32_t> Writer::run() {
   mCreateDate = mOptions.createDate ? mOptions.createDate : localNow();
   if (RAND_bytes(mVolumeId, sizeof mVolumeId) != 1)
     throw Error("no random bytes for the volume id");
-  mNextCnid = assignIds(mRoot, mOptions.nextCnid);
+  mNextCnid = volume::assignIds(mRoot, mOptions.nextCnid);
   collect(mRoot, "");
   for (Item &item : mItems)
     if (item.entry->kind != Kind::Folder)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "diskimage/hfsplus/sourcetree.h"
 #include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/io/blockdevice.h"
+#include "diskimage/volume/sourcetree.h"
 
 #include <cstdint>
 #include <functional>

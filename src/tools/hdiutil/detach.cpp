@@ -37,7 +37,7 @@ diskimage::hfsplus::VolumeOptions writeBackOptions(const mount::DeviceRecord &re
 // ones and the catalog go where the old volume has nothing, and the headers, bitmap and
 // trailer are written last. False, with the image untouched, when the volume cannot take it
 // that way. Should writing fail, the trailer is made again, so the image stays a whole one.
-bool updateInPlace(const mount::DeviceRecord &record, diskimage::hfsplus::SourceEntry &root) {
+bool updateInPlace(const mount::DeviceRecord &record, diskimage::volume::SourceEntry &root) {
   diskimage::hfsplus::ExistingVolume existing;
   uint64_t volumeSize = 0;
   {
@@ -84,7 +84,7 @@ void writeBack(const mount::DeviceRecord &record) {
     volumeSize = image->size();
     fs = fileSystemAt(*image, 0);
   }
-  diskimage::hfsplus::SourceEntry root = mount::scanMountFolder(record);
+  diskimage::volume::SourceEntry root = mount::scanMountFolder(record);
   if (fs == FileSystem::hfsPlus && updateInPlace(record, root))
     return;
   root = mount::scanMountFolder(record);

@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
-// A folder tree to be written as a volume: what a scan of the source folder found, plus the
-// metadata a plain folder cannot hold (CNID, Finder flags, creation date), which the mounted
-// volume's record supplies. File contents stay on disk and are read while the volume is
-// written.
-namespace diskimage::hfsplus {
+// What both file systems share: a folder tree to be written as a volume (what a scan of the
+// source folder found, plus the metadata a plain folder cannot hold: CNID, Finder flags,
+// creation date, which the mounted volume's record supplies), and a volume read back. File
+// contents stay on disk and are read while the volume is written.
+namespace diskimage::volume {
+
+// Entries are numbered as HFS+ numbers them, on either file system: the root folder is 2 and
+// other entries count from 16. Dates are HFS dates.
+constexpr uint32_t kRootFolderId = 2;
+constexpr uint32_t kFirstUserId = 16;
+constexpr uint32_t kSecondsFrom1904To1970 = 2082844800u;
 
 struct SourceEntry {
   enum class Kind { Folder, File, Symlink };
@@ -69,4 +75,4 @@ uint32_t assignIds(SourceEntry &root, uint32_t nextCnid);
 // when the file cannot be read or its size is no longer `entry.size`.
 void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t offset);
 
-} // namespace diskimage::hfsplus
+} // namespace diskimage::volume
