@@ -47,7 +47,19 @@ private:
   void walkTree(uint64_t rootOid, const std::map<uint64_t, uint64_t> *omap, uint32_t subtype,
                 const std::string &what, F &&visit) const;
   std::map<uint64_t, uint64_t> readOmap(uint64_t omapBlock, const std::string &what) const;
+  // A leaf record of the file-system tree: the object id of its key, then key and value.
+  struct Record {
+    uint64_t id;
+    const uint8_t *key;
+    size_t keyLen;
+    const uint8_t *value;
+    size_t valueLen;
+  };
   void readFsTree(uint64_t rootOid, const std::map<uint64_t, uint64_t> &omap);
+  void readInode(const Record &r);
+  void readDirRecord(const Record &r);
+  void readXattr(const Record &r);
+  void readFileExtent(const Record &r);
 
   const BlockDevice &mDevice;
   uint64_t mOffset;
