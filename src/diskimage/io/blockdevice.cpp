@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,18 @@ bool FileDevice::linkAs(const std::string &path) {
   if (errno == EEXIST)
     return false;
   throwErrno("cannot create " + path);
+}
+
+void FileDevice::lock() {
+  if (::flock(mFd, LOCK_EX | LOCK_NB) != 0)
+    throwErrno("cannot lock " + mPath);
+}
+
+bool FileDevice::isAt(const std::string &path) const {
+  struct stat mine {
+  }, named{};
+  return ::fstat(mFd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
 uint64_t FileDevice::size() const {

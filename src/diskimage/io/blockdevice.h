@@ -43,6 +43,11 @@ public:
                                                    const std::string &path);
   // Gives a file from createUnnamed() the name `path`; false when that name is taken.
   bool linkAs(const std::string &path);
+  // Takes the file's exclusive lock (flock), held until the device closes; throws Error when
+  // another process holds it.
+  void lock();
+  // Whether `path` names this file.
+  bool isAt(const std::string &path) const;
   ~FileDevice() override;
 
   uint64_t size() const override;
