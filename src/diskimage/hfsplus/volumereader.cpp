@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unistd.h>
 
 namespace diskimage::hfsplus {
 
@@ -172,6 +173,8 @@ void VolumeReader::copyFile(uint32_t cnid, int fd) const {
   forEachRun(f, 0, f.size, [&](uint64_t at, uint64_t forkOffset, uint64_t n) {
     mDevice.copyToFile(at, fd, forkOffset, n);
   });
+  if (::ftruncate(fd, off_t(f.size)) != 0) // a tail of zeros left out
+    throwErrno("cannot write a file");
 }
 
 void VolumeReader::readCatalog() {

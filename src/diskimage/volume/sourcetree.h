@@ -54,7 +54,8 @@ public:
   virtual SourceEntry tree() const = 0;
   // Reads bytes of the file with this id.
   virtual void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const = 0;
-  // Writes the whole file with this id into the open file `fd` from its start.
+  // Writes the whole file with this id into the new, empty open file `fd`; its zeros stay
+  // holes.
   virtual void copyFile(uint32_t cnid, int fd) const = 0;
 };
 
@@ -71,8 +72,9 @@ uint32_t hfsDate(int64_t unixSeconds);
 // Returns the next unused id. Both file systems number their entries this way.
 uint32_t assignIds(SourceEntry &root, uint32_t nextCnid);
 
-// Copies the `size` bytes of the file at `entry.path` to `device` at `offset`. Throws Error
-// when the file cannot be read or its size is no longer `entry.size`.
+// Copies the `size` bytes of the file at `entry.path` to `device` at `offset`, its holes as
+// holes (BlockDevice::copyFromFile). Throws Error when the file cannot be read or its size is
+// no longer `entry.size`.
 void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t offset);
 
 } // namespace diskimage::volume
