@@ -230,6 +230,10 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
     corrupt[i] = 0; // and no volume header
   writeFile(dir / "corrupt.dmg", corrupt);
   writeFile(dir / "garbage.dmg", randomBytes(100000, 3));
+  std::string flipped = bytes;
+  flipped[5u << 20] ^= 1; // inside the big file: only the checksums can tell
+  const fs::path flippedImage = dir / "flipped.dmg";
+  writeFile(flippedImage, flipped);
   // An APFS image whose container superblock no longer matches its checksum.
   const fs::path apfs = dir / "apfs.dmg";
   ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
@@ -279,6 +283,11 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
       {"attach " + diskfixture::quoted(dir / "corrupt.dmg") + " -readwrite -noverify",
        "attach failed - "},
       {"attach " + diskfixture::quoted(dir / "garbage.dmg"), "attach failed - "},
+      {"attach " + diskfixture::quoted(flippedImage) + " -readwrite",
+       "attach failed - " + flippedImage.string() +
+           ": damaged image: checksum mismatch in its data"},
+      {"convert " + diskfixture::quoted(flippedImage) + " -format UDZO -o " + out,
+       "convert failed - " + flippedImage.string() + ": damaged image: checksum mismatch"},
       {"attach " + diskfixture::quoted(dir / "damaged-apfs.dmg") + " -readwrite -noverify",
        "attach failed - damaged APFS volume: the container superblock has a bad checksum"},
       {"attach " + image + " -readwrite -wat", "unknown option -wat"},

@@ -1,6 +1,7 @@
 #include "imagefiles.h"
 
 #include "diskimage/encrypted/encrypteddevice.h"
+#include "diskimage/encrypted/keywrap.h"
 #include "diskimage/io/bytesink.h"
 #include "diskimage/io/error.h"
 #include "diskimage/io/outputfile.h"
@@ -52,8 +53,23 @@ std::unique_ptr<diskimage::udif::ImageReader> openImageFile(const std::string &p
     if (!passphrase)
       throw Error("the image is encrypted: give its passphrase on standard input with "
                   "-stdinpass");
-    return std::make_unique<diskimage::udif::ImageReader>(
-        EncryptedDevice::open(std::move(file), *passphrase));
+    auto payload = EncryptedDevice::open(std::move(file), *passphrase);
+    // A key that unwraps but is not the image's decrypts it to noise.
+    if (!diskimage::udif::ImageReader::hasTrailer(*payload))
+      throw Error(diskimage::encrypted::kWrongKey);
+    return std::make_unique<diskimage::udif::ImageReader>(std::move(payload));
+  } catch (const Error &error) {
+    throw Error(path + ": " + error.what());
+  }
+}
+
+void verifyImageFile(const diskimage::udif::ImageReader &image, const std::string &path,
+                     bool dataForkOnly) {
+  try {
+    if (dataForkOnly)
+      image.verifyDataFork();
+    else
+      image.verify();
   } catch (const Error &error) {
     throw Error(path + ": " + error.what());
   }
