@@ -130,7 +130,7 @@ int main(int argc, char **argv) {
   target.parentCnid = 20;
   target.folderCnids = {20};
   target.volumePath = "/.background/background.png";
-  const Bytes alias = diskimage::alias::write(target);
+  const Bytes alias = diskimage::alias::write(target, diskimage::unicode::NameForm::decomposed);
   save(out / "alias", "background.alias", alias);
 
   diskimage::dsstore::FolderView view;
@@ -139,7 +139,8 @@ int main(int argc, char **argv) {
   view.backgroundAlias = alias;
   view.positions = {{"Velmora.app", 160, 200}, {"Applications", 480, 200}, {"Caf\xC3\xA9", 9, 9}};
   save(out / "dsstore", "DS_Store",
-       diskimage::dsstore::write(diskimage::dsstore::folderRecords(view)));
+       diskimage::dsstore::write(
+           diskimage::dsstore::folderRecords(view, diskimage::unicode::NameForm::decomposed)));
 
   const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0};
   save(out / "icns", "icon.icns", diskimage::icns::write({{"ic07", png}, {"ic08", png}}));

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   7zip sleuthkit libfshfs-utils dmg2img libtiff-tools icnsutils libplist-utils openssl
   xvfb xauth openbox x11-utils pigz fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-noto-color-emoji
-  libdeflate-dev apfsprogs libfsapfs-utils python3 tzdata
+  libdeflate-dev apfsprogs libfsapfs-utils liblcms2-utils python3 tzdata
   "$@"
 )
 

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -62,6 +63,15 @@ QByteArray recordKey(const QString &name, const char *code) {
   return be32(name.size()) + utf16be(name) + code;
 }
 
+// The value of a "blob" record found by its key in the file's bytes; empty when none.
+QByteArray storeBlob(const QByteArray &store, const QString &name, const char *code) {
+  const QByteArray key = recordKey(name, code) + "blob";
+  const qsizetype at = store.indexOf(key);
+  if (at < 0)
+    return QByteArray();
+  return store.mid(at + key.size() + 4, readBe32(store, at + key.size()));
+}
+
 // What the demo project's volume holds, path by path.
 const QStringList kVolumeTree = {".DS_Store",
                                  ".VolumeIcon.icns",
@@ -77,128 +87,173 @@ const QStringList kVolumeTree = {".DS_Store",
                                  "Demo.app/Contents/Resources",
                                  "Read Me.txt"};
 
-// 7-Zip tests `image` (clean, no warnings) and extracts it into `files`; returns the sorted
-// paths under `volume` (the volume's folder inside `files`), without alternate streams.
-QStringList sevenZipTree(const QString &image, const QString &files, const QString &volume) {
-  const ToolRun tested = runProgram("7zz", {"t", image});
-  const QString testedText = tested.out + tested.err;
-  EXPECT_EQ(tested.exitCode, 0) << testedText.toStdString();
-  EXPECT_TRUE(testedText.contains("Everything is Ok")) << testedText.toStdString();
-  EXPECT_FALSE(testedText.contains("WARNING", Qt::CaseInsensitive)) << testedText.toStdString();
-  const ToolRun unpack = runProgram("7zz", {"x", "-y", "-o" + files, image});
-  EXPECT_EQ(unpack.exitCode, 0) << unpack.out.toStdString();
+// The APFS build names its volume and the app with accents, typed composed, as APFS keeps them.
+const QString kApfsVolume = QStringLiteral("Velmora D\u00E9mo");
+const QString kApfsApp = QStringLiteral("D\u00E9mo.app");
+
+// kVolumeTree with the app named `app`.
+QStringList volumeTree(const QString &app) {
+  QStringList tree = kVolumeTree;
+  for (QString &path : tree)
+    path.replace(QRegularExpression("^Demo\\.app"), app);
+  return tree;
+}
+
+// One build of the demo project, with what the readers take from it: 7-Zip's test output and
+// its extraction, and the raw volume that dmg2img expands.
+struct BuiltImage {
+  QTemporaryDir dir;
+  DMGProject project;
+  QStringList log;
+  QString error; // the build's error, or a warning or error line of its log
+  ToolRun tested, unpacked, expanded;
+
+  QString path(const QString &name) const { return dir.path() + u'/' + name; }
+  QString image() const { return path("Velmora Demo.dmg"); }
+  QString files() const { return path("files"); }
+  QString raw() const { return path("volume.raw"); }
+  std::string fullLog() const { return log.join(u'\n').toStdString(); }
+};
+
+DMGProject demoProject(BuiltImage &built, FilesystemKind filesystem) {
+  auto path = [&built](const QString &name) { return built.path(name); };
+  writeFile(path("src/Demo.app/Contents/Info.plist"), "<plist version=\"1.0\"><dict/></plist>\n");
+  writeFile(path("src/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
+  QFile::setPermissions(path("src/Demo.app/Contents/MacOS/Demo"),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+  QDir().mkpath(path("src/Demo.app/Contents/Resources"));
+  writeFile(path("src/notes.txt"), "Drag the app onto Applications.\n");
+  QImage icon(512, 512, QImage::Format_ARGB32);
+  icon.fill(Qt::transparent);
+  {
+    QPainter painter(&icon);
+    painter.setBrush(QColor(30, 120, 220));
+    painter.drawEllipse(16, 16, 480, 480);
+  }
+  if (!icon.save(path("src/icon.png")))
+    built.error = "cannot write the volume icon's picture";
+
+  DMGProject project;
+  const bool apfs = filesystem == FilesystemKind::apfs;
+  project.volumeName = apfs ? kApfsVolume : QStringLiteral("Velmora Demo");
+  project.filesystem = filesystem;
+  project.format = DMGFormat::compressed;
+  project.windowLeft = 100;
+  project.windowTop = 80;
+  project.windowWidth = 640;
+  project.windowHeight = 400;
+  project.iconSize = 96;
+  project.textSize = 13;
+  project.backgroundKind = BackgroundKind::gradient;
+  project.gradientStart = CodableColor{0.2, 0.4, 0.8, 1};
+  project.gradientEnd = CodableColor{0.9, 0.95, 1, 1};
+  project.gradientAngle = 0;
+  project.volumeIconPath = path("src/icon.png");
+  auto item = [](const QString &source, const QString &name, double x, double y) {
+    DMGItem item;
+    item.sourcePath = source;
+    item.displayName = name;
+    item.x = x;
+    item.y = y;
+    return item;
+  };
+  DMGItem hidden = item(path("src/notes.txt"), "Hidden.txt", 10, 10);
+  hidden.hidden = true;
+  project.items = {item(path("src/Demo.app"), apfs ? kApfsApp : "Demo.app", 160, 170),
+                   DMGItem::applicationsLink({480, 170}),
+                   item(path("src/notes.txt"), "Read Me.txt", 320, 300), hidden};
+  const QString arrowId = BuiltInArrowLibrary::all().value(0).id;
+  DMGOverlayImage arrow;
+  arrow.sourcePath = BuiltInArrowLibrary::filePath(arrowId).value_or(QString());
+  arrow.builtInArrowID = arrowId;
+  arrow.x = 250;
+  arrow.y = 140;
+  arrow.width = 140;
+  arrow.height = 55;
+  project.overlayImages = {arrow};
+  DMGTextOverlay text = DMGTextOverlay::makeDefault(project.contentSize());
+  text.text = QStringLiteral("Drag Demo to Applications");
+  text.x = 170;
+  text.y = 40;
+  text.width = 300;
+  text.height = 30;
+  project.textOverlays = {text};
+  return project;
+}
+
+// Builds the demo project on `filesystem`, then tests, unpacks and expands the image.
+std::unique_ptr<BuiltImage> buildDemo(FilesystemKind filesystem) {
+  auto built = std::make_unique<BuiltImage>();
+  built->project = demoProject(*built, filesystem);
+  if (!built->error.isEmpty())
+    return built;
+  DMGBuilder builder([&built](const QString &line) { built->log.append(line); },
+                     [](std::chrono::milliseconds) {});
+  try {
+    builder.build(built->project, QUrl::fromLocalFile(built->image()));
+  } catch (const BuildError &error) {
+    built->error = error.message();
+    return built;
+  }
+  for (const QString &line : built->log)
+    if (line.contains(QStringLiteral("⚠️")) || line.contains(QStringLiteral("❌")))
+      built->error = line;
+  built->tested = runProgram("7zz", {"t", built->image()});
+  built->unpacked = runProgram("7zz", {"x", "-y", "-o" + built->files(), built->image()});
+  built->expanded = runProgram("dmg2img", {"-i", built->image(), "-o", built->raw()});
+  return built;
+}
+
+// The sorted paths under `volume`, without alternate streams ("name:com.apple.FinderInfo").
+QStringList treeUnder(const QString &volume) {
   QStringList tree;
   QDirIterator it(volume, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
   while (it.hasNext())
     tree.append(QDir(volume).relativeFilePath(it.next()));
   tree.sort();
-  return tree.filter(QRegularExpression("^[^:]*$")); // "name:com.apple.FinderInfo" and such
+  return tree.filter(QRegularExpression("^[^:]*$"));
 }
 
-class EndToEndTest : public ::testing::Test {
+// 7-Zip tested the image clean, with no warnings, and unpacked it.
+void expectSevenZipAccepted(const BuiltImage &built) {
+  const QString testedText = built.tested.out + built.tested.err;
+  EXPECT_EQ(built.tested.exitCode, 0) << testedText.toStdString();
+  EXPECT_TRUE(testedText.contains("Everything is Ok")) << testedText.toStdString();
+  EXPECT_FALSE(testedText.contains("WARNING", Qt::CaseInsensitive)) << testedText.toStdString();
+  EXPECT_EQ(built.unpacked.exitCode, 0) << built.unpacked.out.toStdString();
+}
+
+// The demo project built once for all of a suite's tests, on one file system.
+template <FilesystemKind filesystem> class BuiltDemoTest : public ::testing::Test {
 protected:
-  QString path(const QString &name) const { return mDir.path() + u'/' + name; }
-
-  DMGProject project() {
-    writeFile(path("src/Demo.app/Contents/Info.plist"), "<plist version=\"1.0\"><dict/></plist>\n");
-    writeFile(path("src/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
-    QFile::setPermissions(path("src/Demo.app/Contents/MacOS/Demo"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                              QFile::ExeOther);
-    QDir().mkpath(path("src/Demo.app/Contents/Resources"));
-    writeFile(path("src/notes.txt"), "Drag the app onto Applications.\n");
-    QImage icon(512, 512, QImage::Format_ARGB32);
-    icon.fill(Qt::transparent);
-    {
-      QPainter painter(&icon);
-      painter.setBrush(QColor(30, 120, 220));
-      painter.drawEllipse(16, 16, 480, 480);
-    }
-    EXPECT_TRUE(icon.save(path("src/icon.png")));
-
-    DMGProject project;
-    project.volumeName = QStringLiteral("Velmora Demo");
-    project.format = DMGFormat::compressed;
-    project.windowLeft = 100;
-    project.windowTop = 80;
-    project.windowWidth = 640;
-    project.windowHeight = 400;
-    project.iconSize = 96;
-    project.textSize = 13;
-    project.backgroundKind = BackgroundKind::gradient;
-    project.gradientStart = CodableColor{0.2, 0.4, 0.8, 1};
-    project.gradientEnd = CodableColor{0.9, 0.95, 1, 1};
-    project.gradientAngle = 0;
-    project.volumeIconPath = path("src/icon.png");
-    auto item = [](const QString &source, const QString &name, double x, double y) {
-      DMGItem item;
-      item.sourcePath = source;
-      item.displayName = name;
-      item.x = x;
-      item.y = y;
-      return item;
-    };
-    DMGItem hidden = item(path("src/notes.txt"), "Hidden.txt", 10, 10);
-    hidden.hidden = true;
-    project.items = {item(path("src/Demo.app"), "Demo.app", 160, 170),
-                     DMGItem::applicationsLink({480, 170}),
-                     item(path("src/notes.txt"), "Read Me.txt", 320, 300), hidden};
-    const QString arrowId = BuiltInArrowLibrary::all().value(0).id;
-    DMGOverlayImage arrow;
-    arrow.sourcePath = BuiltInArrowLibrary::filePath(arrowId).value_or(QString());
-    arrow.builtInArrowID = arrowId;
-    arrow.x = 250;
-    arrow.y = 140;
-    arrow.width = 140;
-    arrow.height = 55;
-    project.overlayImages = {arrow};
-    DMGTextOverlay text = DMGTextOverlay::makeDefault(project.contentSize());
-    text.text = QStringLiteral("Drag Demo to Applications");
-    text.x = 170;
-    text.y = 40;
-    text.width = 300;
-    text.height = 30;
-    project.textOverlays = {text};
-    return project;
+  static void SetUpTestSuite() { sBuilt = buildDemo(filesystem); }
+  static void TearDownTestSuite() { sBuilt.reset(); }
+  void SetUp() override {
+    ASSERT_TRUE(sBuilt->error.isEmpty()) << sBuilt->error.toStdString() << "\n"
+                                         << sBuilt->fullLog();
   }
+  static const BuiltImage &built() { return *sBuilt; }
 
-  // Builds `project` into `image` and returns the log; a failed build, or a warning or error
-  // line in the log, fails the test.
-  QStringList build(const DMGProject &project, const QString &image) {
-    QStringList log;
-    DMGBuilder builder([&log](const QString &line) { log.append(line); },
-                       [](std::chrono::milliseconds) {});
-    try {
-      builder.build(project, QUrl::fromLocalFile(image));
-    } catch (const BuildError &error) {
-      ADD_FAILURE() << error.message().toStdString() << "\n" << log.join(u'\n').toStdString();
-    }
-    for (const QString &line : log)
-      EXPECT_FALSE(line.contains(QStringLiteral("⚠️")) || line.contains(QStringLiteral("❌")))
-          << line.toStdString();
-    return log;
-  }
-
-  QTemporaryDir mDir;
+private:
+  static inline std::unique_ptr<BuiltImage> sBuilt;
 };
+
+using EndToEndHfsTest = BuiltDemoTest<FilesystemKind::hfs>;
+using EndToEndApfsTest = BuiltDemoTest<FilesystemKind::apfs>;
 
 } // namespace
 
-TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
-  const QString image = path("Velmora Demo.dmg");
-  const DMGProject builtProject = project();
-  const QStringList log = build(builtProject, image);
-  ASSERT_FALSE(HasFailure());
-  const std::string fullLog = log.join(u'\n').toStdString();
-
-  // The log, line for line: the builder's own lines and the tool command lines.
+// The log, line for line: the builder's own lines and the tool command lines.
+TEST_F(EndToEndHfsTest, LogNamesEveryStepAndToolRun) {
+  const QStringList &log = built().log;
+  const QString image = built().image();
   const QString create = log.filter(QRegularExpression("^\\$ hdiutil create ")).value(0);
   const QString buildDir = QRegularExpression("-srcfolder (.*/velmora-build-[0-9A-F-]{36})/stage ")
                                .match(create)
                                .captured(1);
-  ASSERT_FALSE(buildDir.isEmpty()) << fullLog;
+  ASSERT_FALSE(buildDir.isEmpty()) << built().fullLog();
   const QString stage = buildDir + "/stage";
   const QString background = stage + "/.background/";
   const QString script = log.filter(QRegularExpression("^\\$ osascript ")).value(0).mid(12);
@@ -232,15 +287,17 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
     if (line.startsWith(QLatin1String("$ ")) || expected.contains(line))
       ours.append(line);
   }
-  EXPECT_EQ(ours, expected) << fullLog;
+  EXPECT_EQ(ours, expected) << built().fullLog();
   EXPECT_EQ(log.last(), "✅ Done: " + image);
-  EXPECT_TRUE(device.startsWith(QLatin1String("/dev/disk"))) << fullLog;
+  EXPECT_TRUE(device.startsWith(QLatin1String("/dev/disk"))) << built().fullLog();
   EXPECT_FALSE(QFile::exists(buildDir));
+}
 
-  // 7-Zip: the image tests clean and holds every item under the volume name.
-  const QString files = path("files");
-  const QString volume = files + "/Velmora Demo";
-  EXPECT_EQ(sevenZipTree(image, files, volume), kVolumeTree);
+// 7-Zip: the image tests clean and holds every item under the volume name.
+TEST_F(EndToEndHfsTest, SevenZipTestsItCleanAndUnpacksEveryItem) {
+  expectSevenZipAccepted(built());
+  const QString volume = built().files() + "/Velmora Demo";
+  EXPECT_EQ(treeUnder(volume), kVolumeTree);
   EXPECT_EQ(readFile(volume + "/Read Me.txt"), "Drag the app onto Applications.\n");
   EXPECT_EQ(readFile(volume + "/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
   EXPECT_EQ(readFile(volume + "/Demo.app/Contents/Info.plist"),
@@ -248,10 +305,13 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   EXPECT_TRUE(QFileInfo(volume + "/Applications").isSymLink());
   EXPECT_EQ(QDir(volume + "/.background").entryList(QDir::Files).join(' ').toStdString(),
             "background.tiff overlay-0.png");
+}
 
-  // sleuthkit on the raw volume: its name, the link's target, the program's mode.
-  const QString raw = path("volume.raw");
-  ASSERT_EQ(runProgram("dmg2img", {"-i", image, "-o", raw}).exitCode, 0);
+// sleuthkit on the raw volume: its name, the link's target, the program's mode, the root
+// folder's custom-icon flag.
+TEST_F(EndToEndHfsTest, SleuthkitReadsTheVolumeFromItsCatalog) {
+  ASSERT_EQ(built().expanded.exitCode, 0) << built().expanded.err.toStdString();
+  const QString raw = built().raw();
   EXPECT_TRUE(runProgram("fsstat", {raw}).out.contains("Volume Name: Velmora Demo"));
   const QString listing = runProgram("fls", {"-r", "-p", raw}).out;
   auto inode = [&listing](const QString &name) {
@@ -282,12 +342,15 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   EXPECT_EQ(quint8(catalog[record + 1]), 1); // a folder record
   EXPECT_EQ(readBe32(catalog, record + 8), 2u);
   EXPECT_EQ(quint8(catalog[record + 56]) & 0x04, 0x04);
+}
 
-  // The two-resolution background.
-  const QString tiff = runProgram("tiffinfo", {volume + "/.background/background.tiff"}).out;
+// tiffinfo: the background's two resolutions.
+TEST_F(EndToEndHfsTest, TiffinfoReadsBothResolutionsOfTheBackground) {
+  const QString tiff =
+      runProgram("tiffinfo", {built().files() + "/Velmora Demo/.background/background.tiff"}).out;
   EXPECT_EQ(tiff.count("TIFF Directory"), 2) << tiff.toStdString();
   EXPECT_EQ(tiff.count("=== TIFF directory"), 2) << tiff.toStdString();
-  EXPECT_EQ(builtProject.contentSize().toSize(), QSize(640, 372));
+  EXPECT_EQ(built().project.contentSize().toSize(), QSize(640, 372));
   const QRegularExpression sizes("Image Width: (\\d+) Image Length: (\\d+)");
   const QRegularExpression dpi("Resolution: (\\d+), (\\d+) pixels/inch");
   QStringList found;
@@ -298,10 +361,12 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   for (auto m = dpi.globalMatch(tiff); m.hasNext();)
     found << m.next().captured(1) + "dpi";
   EXPECT_EQ(found, QStringList({"640x372", "1280x744", "72dpi", "144dpi"}));
+}
 
-  // The volume icon: a table of contents, then the ten pictures, 16 and 32 pixels at 1x as
-  // ARGB data and the others as PNG.
-  const QByteArray icns = readFile(volume + "/.VolumeIcon.icns");
+// The volume icon: a table of contents, then the ten pictures, 16 and 32 pixels at 1x as
+// ARGB data and the others as PNG; our own reader decodes all ten.
+TEST_F(EndToEndHfsTest, VolumeIconHoldsATableOfContentsAndTenPictures) {
+  const QByteArray icns = readFile(built().files() + "/Velmora Demo/.VolumeIcon.icns");
   ASSERT_GE(icns.size(), 8);
   EXPECT_EQ(icns.left(4), "icns");
   EXPECT_EQ(readBe32(icns, 4), quint32(icns.size()));
@@ -318,24 +383,23 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   }
   EXPECT_EQ(types, QStringList({"TOC ", "ic04", "ic11", "ic05", "ic12", "ic07", "ic13", "ic08",
                                 "ic14", "ic09", "ic10"}));
-  const ToolRun icnsList = runProgram("icns2png", {"-l", volume + "/.VolumeIcon.icns"});
+  EXPECT_EQ(diskimage::icns::read(bytesOf(icns)).size(), 10u);
+}
+
+TEST_F(EndToEndHfsTest, Icns2pngListsTheVolumeIcon) {
+  const ToolRun icnsList =
+      runProgram("icns2png", {"-l", built().files() + "/Velmora Demo/.VolumeIcon.icns"});
   EXPECT_EQ(icnsList.exitCode, 0) << icnsList.err.toStdString();
   EXPECT_TRUE(icnsList.out.contains("'ic08' 256x256 32-bit icon"));
-  EXPECT_EQ(diskimage::icns::read(bytesOf(icns)).size(), 10u);
+}
 
-  // .DS_Store: the window and icon view records, decoded by plistutil, and one position per
-  // visible item.
-  const QByteArray store = readFile(volume + "/.DS_Store");
-  auto blob = [&](const QString &name, const char *code) {
-    const QByteArray key = recordKey(name, code) + "blob";
-    const qsizetype at = store.indexOf(key);
-    if (at < 0)
-      return QByteArray();
-    return store.mid(at + key.size() + 4, readBe32(store, at + key.size()));
-  };
+// .DS_Store: the window and icon view records, decoded by plistutil.
+TEST_F(EndToEndHfsTest, PlistutilDecodesTheWindowRecords) {
+  const QByteArray store = readFile(built().files() + "/Velmora Demo/.DS_Store");
   auto plist = [&](const char *code) {
-    writeFile(path(code), blob(".", code));
-    return runProgram("plistutil", {"-i", path(code), "-o", "-"}).out;
+    const QString file = built().path(code);
+    writeFile(file, storeBlob(store, ".", code));
+    return runProgram("plistutil", {"-i", file, "-o", "-"}).out;
   };
   EXPECT_TRUE(plist("bwsp").contains("<key>WindowBounds</key>\n\t<string>{{100, 420}, {640, "
                                      "400}}</string>"));
@@ -344,16 +408,21 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   EXPECT_TRUE(view.contains("<key>textSize</key>\n\t<real>13</real>")) << view.toStdString();
   EXPECT_TRUE(view.contains("<key>backgroundType</key>\n\t<integer>2</integer>"));
   EXPECT_TRUE(view.contains("<key>backgroundImageAlias</key>"));
+}
+
+// .DS_Store: one position per visible item, found by its key in the file's bytes and by our
+// own reader, and no background bookmark.
+TEST_F(EndToEndHfsTest, StoreHoldsOnePositionPerVisibleItem) {
+  const QByteArray store = readFile(built().files() + "/Velmora Demo/.DS_Store");
   const QList<std::tuple<QString, quint32, quint32>> positions = {
       {"Demo.app", 160, 170}, {"Applications", 480, 170}, {"Read Me.txt", 320, 300}};
   for (const auto &[name, x, y] : positions) {
-    const QByteArray location = blob(name, "Iloc");
+    const QByteArray location = storeBlob(store, name, "Iloc");
     ASSERT_EQ(location.size(), 16) << name.toStdString();
     EXPECT_EQ(readBe32(location, 0), x) << name.toStdString();
     EXPECT_EQ(readBe32(location, 4), y) << name.toStdString();
   }
-  EXPECT_TRUE(blob("Hidden.txt", "Iloc").isEmpty());
-  // Our own reader finds the same positions, whole.
+  EXPECT_TRUE(storeBlob(store, "Hidden.txt", "Iloc").isEmpty());
   std::map<std::string, diskimage::binary::Bytes> byKey;
   for (const auto &r : diskimage::dsstore::read(bytesOf(store)))
     byKey[std::string(r.name.begin(), r.name.end()) + "/" + r.code] = r.bytes;
@@ -364,39 +433,43 @@ TEST_F(EndToEndTest, BuildsAnImageThatIndependentReadersAccept) {
   EXPECT_FALSE(store.contains("pBBk"));
 }
 
-TEST_F(EndToEndTest, BuildsAnApfsImageThatIndependentReadersAccept) {
-  const QString image = path("Velmora Demo.dmg");
-  DMGProject apfsProject = project();
-  apfsProject.filesystem = FilesystemKind::apfs;
-  const QStringList log = build(apfsProject, image);
-  ASSERT_FALSE(HasFailure());
-  const std::string fullLog = log.join(u'\n').toStdString();
-  EXPECT_EQ(log.filter(QRegularExpression("^\\$ hdiutil create .* -fs APFS ")).size(), 1)
-      << fullLog;
-  EXPECT_EQ(log.last(), "✅ Done: " + image);
+// 7-Zip: the image tests clean and holds every item, at the top of the APFS volume.
+TEST_F(EndToEndApfsTest, SevenZipTestsItCleanAndUnpacksEveryItem) {
+  EXPECT_EQ(built().log.filter(QRegularExpression("^\\$ hdiutil create .* -fs APFS ")).size(), 1)
+      << built().fullLog();
+  EXPECT_EQ(built().log.last(), "✅ Done: " + built().image());
+  expectSevenZipAccepted(built());
+  const QString files = built().files();
+  EXPECT_EQ(treeUnder(files), volumeTree(kApfsApp));
+  EXPECT_EQ(readFile(files + "/" + kApfsApp + "/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
+  EXPECT_TRUE(QFileInfo(files + "/" + kApfsApp + "/Contents/MacOS/Demo").isExecutable());
+}
 
-  // 7-Zip: the image tests clean and holds every item, at the top of the APFS volume.
-  const QString files = path("files");
-  EXPECT_EQ(sevenZipTree(image, files, files), kVolumeTree);
-  EXPECT_EQ(readFile(files + "/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
-  EXPECT_TRUE(QFileInfo(files + "/Demo.app/Contents/MacOS/Demo").isExecutable());
-
-  // The expanded container: apfsck finds nothing wrong, fsapfsinfo lists the same tree.
-  const QString raw = path("volume.raw");
-  ASSERT_EQ(runProgram("dmg2img", {"-i", image, "-o", raw}).exitCode, 0);
-  const ToolRun check = runProgram("apfsck", {"-cuw", raw});
+// apfsck finds nothing wrong in the expanded container.
+TEST_F(EndToEndApfsTest, ApfsckFindsNothingWrong) {
+  ASSERT_EQ(built().expanded.exitCode, 0) << built().expanded.err.toStdString();
+  const ToolRun check = runProgram("apfsck", {"-cuw", built().raw()});
   EXPECT_EQ(check.exitCode, 0) << (check.out + check.err).toStdString();
   EXPECT_EQ(check.out + check.err, "");
-  const ToolRun info = runProgram("fsapfsinfo", {"-H", raw});
+}
+
+// fsapfsinfo lists the same tree, the accented names as they were typed.
+TEST_F(EndToEndApfsTest, FsapfsinfoListsEveryItem) {
+  ASSERT_EQ(built().expanded.exitCode, 0) << built().expanded.err.toStdString();
+  const ToolRun info = runProgram("fsapfsinfo", {"-H", built().raw()});
   QStringList listed;
   for (const QString &line : info.out.split(u'\n'))
     if (line.startsWith(QLatin1String("/{")) && line.indexOf(QLatin1String("}/")) + 2 < line.size())
       listed.append(line.mid(line.indexOf(QLatin1String("}/")) + 2));
   listed.sort();
-  EXPECT_EQ(listed, kVolumeTree) << info.out.toStdString();
+  EXPECT_EQ(listed, volumeTree(kApfsApp)) << info.out.toStdString();
+}
 
-  // The root folder carries the custom-icon flag, and the background alias names the
-  // picture by the inode number it has in the image.
+// The root folder carries the custom-icon flag, and the background alias names the picture
+// by the inode number it has in the image, with the dates fsapfsinfo reads.
+TEST_F(EndToEndApfsTest, BackgroundAliasNamesThePictureAsTheVolumeHoldsIt) {
+  ASSERT_EQ(built().expanded.exitCode, 0) << built().expanded.err.toStdString();
+  const QString raw = built().raw();
   auto device = diskimage::FileDevice::openRead(raw.toStdString());
   const diskimage::apfs::ContainerReader volume(*device, 0);
   const auto root = volume.tree();
@@ -411,7 +484,7 @@ TEST_F(EndToEndTest, BuildsAnApfsImageThatIndependentReadersAccept) {
   const ToolRun entry = runProgram("fsapfsinfo", {"-E", QString::number(tiffId), raw});
   EXPECT_TRUE(entry.out.contains("Name\t\t\t: background.tiff")) << entry.out.toStdString();
   diskimage::binary::Bytes aliasBytes;
-  for (const auto &r : diskimage::dsstore::read(bytesOf(readFile(files + "/.DS_Store"))))
+  for (const auto &r : diskimage::dsstore::read(bytesOf(readFile(built().files() + "/.DS_Store"))))
     if (r.name == u"." && r.code == "icvp")
       for (const auto &e : diskimage::bplist::read(r.bytes).entries)
         if (e.key == "backgroundImageAlias")
@@ -419,7 +492,7 @@ TEST_F(EndToEndTest, BuildsAnApfsImageThatIndependentReadersAccept) {
   ASSERT_FALSE(aliasBytes.empty());
   const diskimage::alias::Target target = diskimage::alias::read(aliasBytes);
   EXPECT_EQ(target.fileCnid, tiffId);
-  EXPECT_EQ(target.volumeName, "Velmora Demo");
+  EXPECT_EQ(target.volumeName, kApfsVolume.toStdString()); // as the volume keeps it
   EXPECT_EQ(target.volumePath, "/.background/background.tiff");
   // Its dates (seconds since 1904, GMT): the root folder's and the picture's creation dates,
   // the picture's as fsapfsinfo reads it.
@@ -431,4 +504,23 @@ TEST_F(EndToEndTest, BuildsAnApfsImageThatIndependentReadersAccept) {
   pictureCreated.setTimeZone(QTimeZone::utc());
   const QDateTime hfsEpoch(QDate(1904, 1, 1), QTime(0, 0), QTimeZone::utc());
   EXPECT_EQ(qint64(target.fileCreated), hfsEpoch.secsTo(pictureCreated.toUTC()));
+}
+
+// sleuthkit finds the app named as it was typed, and the .DS_Store keys its position by that
+// name, not by the decomposed one an HFS+ volume would hold.
+TEST_F(EndToEndApfsTest, StoreNamesTheAppAsTheVolumeStoresIt) {
+  ASSERT_EQ(built().expanded.exitCode, 0) << built().expanded.err.toStdString();
+  const QString pool = runProgram("pstat", {built().raw()}).out;
+  const QString volumeBlock =
+      QRegularExpression("APSB Block Number: (\\d+)").match(pool).captured(1);
+  ASSERT_FALSE(volumeBlock.isEmpty()) << pool.toStdString();
+  const QString listing = runProgram("fls", {"-P", "apfs", "-B", volumeBlock, built().raw()}).out;
+  EXPECT_TRUE(listing.contains(":\t" + kApfsApp + "\n")) << listing.toStdString();
+
+  const QByteArray store = readFile(built().files() + "/.DS_Store");
+  const QByteArray location = storeBlob(store, kApfsApp, "Iloc");
+  ASSERT_EQ(location.size(), 16);
+  EXPECT_EQ(readBe32(location, 0), 160u);
+  EXPECT_TRUE(
+      storeBlob(store, kApfsApp.normalized(QString::NormalizationForm_D), "Iloc").isEmpty());
 }

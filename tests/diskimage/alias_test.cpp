@@ -5,6 +5,7 @@
 #include <map>
 
 using namespace diskimage::alias;
+using diskimage::unicode::NameForm;
 
 TEST(Alias, BackgroundAliasHasTheFixedLayoutAndRoundTrips) {
   Target t;
@@ -18,7 +19,7 @@ TEST(Alias, BackgroundAliasHasTheFixedLayoutAndRoundTrips) {
   t.parentCnid = 20;
   t.folderCnids = {20};
   t.volumePath = "/.background/background.tiff";
-  const diskimage::binary::Bytes record = write(t);
+  const diskimage::binary::Bytes record = write(t, NameForm::decomposed);
   diskimage::alias::Target decomposed = t;
   decomposed.volumeName = "Cafe\u0301 App";
   EXPECT_EQ(read(record), decomposed);
@@ -86,7 +87,7 @@ TEST(Alias, MacRomanNamesAreMadeFromTheComposedName) {
     t.fileName = c.name;
     t.parentName = c.name;
     t.volumePath = std::string("/") + c.name;
-    const diskimage::binary::Bytes record = write(t);
+    const diskimage::binary::Bytes record = write(t, NameForm::decomposed);
     EXPECT_EQ(pascalField(record, 10), c.pascal) << c.name;
     EXPECT_EQ(pascalField(record, 50), c.pascal) << c.name;
     const auto fields = tags(record);
@@ -106,7 +107,7 @@ TEST(Alias, BothDatesAreAlsoStoredInHighResolution) {
   t.mountPoint = "/Volumes/V";
   t.fileName = "b.tiff";
   t.volumePath = "/b.tiff";
-  const auto fields = tags(write(t));
+  const auto fields = tags(write(t, NameForm::decomposed));
   const auto u64 = [](const diskimage::binary::Bytes &v) {
     std::uint64_t n = 0;
     for (std::uint8_t b : v)
@@ -118,4 +119,36 @@ TEST(Alias, BothDatesAreAlsoStoredInHighResolution) {
   // Seconds since 1904 in 16.16 fixed point.
   EXPECT_EQ(u64(fields.at(16)), std::uint64_t(t.volumeCreated) * 65536);
   EXPECT_EQ(u64(fields.at(17)), std::uint64_t(t.fileCreated) * 65536);
+}
+
+TEST(Alias, UnicodeNamesAreStoredAsTheVolumeKeepsNames) {
+  Target t;
+  t.volumeName = "D\u00e9mo Caf\u00e9";
+  t.mountPoint = "/Volumes/D\u00e9mo Caf\u00e9";
+  t.fileName = "caf\u00e9.tiff";
+  t.parentName = ".background";
+  t.volumePath = "/.background/caf\u00e9.tiff";
+  const auto utf16 = [](const std::u16string &text) {
+    diskimage::binary::Bytes out = {std::uint8_t(text.size() >> 8), std::uint8_t(text.size())};
+    for (char16_t c : text) {
+      out.push_back(std::uint8_t(c >> 8));
+      out.push_back(std::uint8_t(c));
+    }
+    return out;
+  };
+  const struct {
+    NameForm form;
+    std::u16string file, volume; // tags 14 and 15
+  } cases[] = {
+      {NameForm::decomposed, u"cafe\u0301.tiff", u"De\u0301mo Cafe\u0301"},
+      {NameForm::asCreated, u"caf\u00e9.tiff", u"D\u00e9mo Caf\u00e9"},
+  };
+  for (const auto &c : cases) {
+    const diskimage::binary::Bytes record = write(t, c.form);
+    const auto fields = tags(record);
+    EXPECT_EQ(fields.at(14), utf16(c.file));
+    EXPECT_EQ(fields.at(15), utf16(c.volume));
+    // The Mac Roman name fields are composed either way: "D" 0x8E "mo Caf" 0x8E.
+    EXPECT_EQ(pascalField(record, 10), "D\x8Emo Caf\x8E");
+  }
 }

@@ -40,6 +40,7 @@ TEST_F(RegistryTest, TakenNamesGetNumberedMountPointsAndRecordsRoundTrip) {
   const DeviceRecord a = registry.add(sample("My/App"));
   DeviceRecord stamped = sample("My/App");
   stamped.entries["stamped"] = EntryInfo{18, 0, 1, 123456789012ull, 1'766'000'000'123'456'789ull};
+  stamped.names = diskimage::unicode::NameForm::asCreated;
   const DeviceRecord b = registry.add(stamped);
   EXPECT_NE(a.device, b.device);
   EXPECT_EQ(a.device.rfind("/dev/disk", 0), 0u);
@@ -52,6 +53,8 @@ TEST_F(RegistryTest, TakenNamesGetNumberedMountPointsAndRecordsRoundTrip) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->volumeName, "My/App");
   EXPECT_EQ(read->volumeCreateDate, 3'800'000'000u);
+  EXPECT_EQ(read->names, diskimage::unicode::NameForm::asCreated);
+  EXPECT_EQ(registry.find(a.device)->names, diskimage::unicode::NameForm::decomposed);
   EXPECT_EQ(read->entries.at("Tab\tand\nnewline").finderFlags, 0x4000);
   EXPECT_EQ(read->entries.at("Tab\tand\nnewline").inode, 0u);
   EXPECT_EQ(read->entries.at("stamped").inode, 123456789012ull);

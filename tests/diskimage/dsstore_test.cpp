@@ -126,20 +126,32 @@ TEST(DsStore, MergeReplacesUpdatedRecordsAndDropsBookmarks) {
   EXPECT_EQ(merged[1].bytes, iconLocation(9, 9));
 }
 
-TEST(DsStore, FolderRecordsNameEntriesAsTheHfsPlusCatalogDoes) {
+TEST(DsStore, FolderRecordsNameEntriesAsTheVolumeKeepsNames) {
+  using diskimage::unicode::NameForm;
   FolderView view;
   view.frame = WindowFrame{200, 420, 600, 360};
-  view.positions = {{"Café.app", 169, 170}, {"Applications", 450, 170}};
-  const std::vector<Record> back = read(write(folderRecords(view)));
-  std::vector<std::u16string> names;
-  for (const Record &r : back)
-    names.push_back(r.name + u"/" + std::u16string(r.code.begin(), r.code.end()));
-  // Decomposed, case-insensitively ordered: "." first, then "Applications", "Café.app".
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"./bwsp", u"./icvp", u"./vSrn",
-                                                u"Applications/Iloc", u"Cafe\u0301.app/Iloc"}));
+  view.positions = {{"Caf\u00e9.app", 169, 170}, {"Applications", 450, 170}, {"a:b", 1, 2}};
+  const struct {
+    NameForm form;
+    std::u16string cafe; // "Café.app" as the volume keeps it
+  } cases[] = {{NameForm::decomposed, u"Cafe\u0301.app"}, {NameForm::asCreated, u"Caf\u00e9.app"}};
+  for (const auto &c : cases) {
+    const std::vector<Record> back = read(write(folderRecords(view, c.form)));
+    std::vector<std::u16string> names;
+    for (const Record &r : back)
+      names.push_back(r.name + u"/" + std::u16string(r.code.begin(), r.code.end()));
+    // Case-insensitively ordered: "." first, then "a/b" (the Finder's form of "a:b"), …
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"./bwsp", u"./icvp", u"./vSrn", u"a/b/Iloc",
+                                                  u"Applications/Iloc", c.cafe + u"/Iloc"}));
+  }
+  // Neither form takes a name that is no UTF-8.
+  view.positions = {{"bad\xFF", 1, 2}};
+  EXPECT_THROW(folderRecords(view, NameForm::decomposed), diskimage::Error);
+  EXPECT_THROW(folderRecords(view, NameForm::asCreated), diskimage::Error);
 }
 
 TEST(DsStore, AFolderViewReadsBackFromItsRecords) {
+  constexpr auto kNames = diskimage::unicode::NameForm::decomposed;
   FolderView set;
   set.frame = WindowFrame{200, -20, 600, 360};
   set.showToolbar = false;
@@ -161,18 +173,18 @@ TEST(DsStore, AFolderViewReadsBackFromItsRecords) {
     std::vector<Record> records;
     FolderView view;
   } cases[] = {
-      {"every field", read(write(folderRecords(set))), expected},
+      {"every field", read(write(folderRecords(set, kNames))), expected},
       {"no records", {}, FolderView{}},
       {"records that are no property lists",
        {Record::blob(u".", "bwsp", {1, 2, 3}), Record::blob(u".", "icvp", {})},
        FolderView{}},
       {"another entry's records",
-       {Record::blob(u"App", "bwsp", folderRecords(set)[0].bytes)},
+       {Record::blob(u"App", "bwsp", folderRecords(set, kNames)[0].bytes)},
        FolderView{}},
   };
   for (const auto &c : cases) {
     const FolderView view = folderView(c.records);
-    EXPECT_EQ(folderRecords(view), folderRecords(c.view)) << c.what;
+    EXPECT_EQ(folderRecords(view, kNames), folderRecords(c.view, kNames)) << c.what;
     EXPECT_TRUE(view.positions.empty()) << c.what;
   }
 }

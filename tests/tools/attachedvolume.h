@@ -10,10 +10,12 @@ class AttachedVolume {
 public:
   static constexpr std::uint32_t kRootCreated = 3'850'000'000u;
 
-  explicit AttachedVolume(const std::string &name) {
+  explicit AttachedVolume(const std::string &name, diskimage::unicode::NameForm names =
+                                                       diskimage::unicode::NameForm::decomposed) {
     diskimage::mount::DeviceRecord record;
     record.imagePath = "/tmp/velmora-test.dmg";
     record.volumeName = name;
+    record.names = names;
     // The header's date is local time, the root folder's GMT: here 9 hours apart.
     record.volumeCreateDate = kRootCreated + 9 * 3600;
     record.entries[""] = {2, 0, kRootCreated};

@@ -327,3 +327,41 @@ TEST_F(OsascriptTest, NamesFindEntriesAsHfsPlusComparesThem) {
     EXPECT_EQ(alias.parentName, "Fond");
   }
 }
+
+TEST(OsascriptApfsTest, RecordsNameEntriesAsTheyWereCreated) {
+  // APFS keeps each name as it was created: here the volume's and the app's composed, the
+  // picture's decomposed. Scripts name them in the other form.
+  AttachedVolume volume("D\u00E9mo Caf\u00E9", diskimage::unicode::NameForm::asCreated);
+  fs::create_directories(volume.path("D\u00E9mo.app"));
+  fs::create_directories(volume.path(".background"));
+  std::ofstream(volume.path(".background/Cafe\u0301.png")) << "png";
+  QTemporaryDir scripts;
+  const QString path = scripts.filePath("layout.applescript");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QString("tell application \"Finder\"\n  tell disk \"De\u0301mo Cafe\u0301\"\n"
+                     "    set o to the icon view options of container window\n"
+                     "    set background picture of o to file \".background:Caf\u00E9.png\"\n"
+                     "    set position of item \"De\u0301mo.app\" of container window to {1, 2}\n"
+                     "  end tell\nend tell")
+                 .toUtf8());
+  file.close();
+  const ToolRun result = runTool("osascript", {path});
+  ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+  std::ifstream in(volume.path(".DS_Store"), std::ios::binary);
+  const std::vector<Record> all = diskimage::dsstore::read(diskimage::binary::Bytes(
+      (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  std::vector<std::u16string> names;
+  for (const Record &r : all)
+    if (r.code == "Iloc")
+      names.push_back(r.name);
+  EXPECT_EQ(names, std::vector<std::u16string>{u"D\u00E9mo.app"});
+  const diskimage::dsstore::FolderView view = diskimage::dsstore::folderView(all);
+  ASSERT_TRUE(view.backgroundAlias);
+  const diskimage::alias::Target alias = diskimage::alias::read(*view.backgroundAlias);
+  EXPECT_EQ(alias.fileName, "Cafe\u0301.png");        // tag 14
+  EXPECT_EQ(alias.volumeName, "D\u00E9mo Caf\u00E9"); // tag 15
+  EXPECT_EQ(alias.volumePath, "/.background/Cafe\u0301.png");
+  EXPECT_EQ(alias.mountPoint, "/Volumes/D\u00E9mo Caf\u00E9");
+}

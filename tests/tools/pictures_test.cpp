@@ -1,5 +1,5 @@
 // sips, tiffutil and iconutil, checked with readers we did not write (Qt's PNG reader,
-// libtiff, tiffinfo, libicns).
+// libtiff, tiffinfo, Little CMS's transicc, libicns).
 #include "diskimage/icns/icns.h"
 #include "support/icnsargb.h"
 #include "support/toolrun.h"
@@ -8,12 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -107,6 +111,9 @@ TEST(Tiffutil, CombinesOneAndTwoTimesPicturesIntoAHiDpiTiff) {
   EXPECT_EQ(info.out.count("Compression Scheme: LZW"), 2) << info.out.toStdString();
   EXPECT_EQ(info.out.count("horizontal differencing"), 2);
   EXPECT_TRUE(info.out.contains("ImageDescription: background@2x.png"));
+  // The Mac tool's own tags: its name and the samples' format.
+  EXPECT_EQ(info.out.count("Software: tiffutil v294"), 2) << info.out.toStdString();
+  EXPECT_EQ(info.out.count("Sample Format: unsigned integer"), 2) << info.out.toStdString();
   EXPECT_TRUE(QFile(out).open(QIODevice::ReadOnly));
   QFile file(out);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -145,12 +152,16 @@ TEST(Tiffutil, CutsStripsOfAtMost128KiBAndTagsEveryImageWithAProfile) {
     std::optional<QColorSpace> profile; // of the source pictures
     std::uint32_t rows1x, rows2x;
     QColorSpace expected;
+    const char *description; // of the images' profile
   };
   const std::vector<Case> cases = {
       // The Mac tool's own output for a 540 × 380 RGBA pair has 60 and 30 rows per strip.
-      {"RGBA without a profile", 540, 380, true, std::nullopt, 60, 30, QColorSpace::SRgb},
+      {"RGBA without a profile", 540, 380, true, std::nullopt, 60, 30, QColorSpace::SRgb,
+       "sRGB IEC61966-2.1"},
+      {"RGB with Qt's sRGB", 300, 200, false, QColorSpace(QColorSpace::SRgb), 145, 72,
+       QColorSpace::SRgb, "sRGB IEC61966-2.1"},
       {"RGB with Display P3", 300, 200, false, QColorSpace(QColorSpace::DisplayP3), 145, 72,
-       QColorSpace::DisplayP3},
+       QColorSpace::DisplayP3, "Display P3"},
   };
   for (const Case &c : cases) {
     QTemporaryDir dir;
@@ -168,11 +179,64 @@ TEST(Tiffutil, CutsStripsOfAtMost128KiBAndTagsEveryImageWithAProfile) {
     ASSERT_EQ(pages.size(), 2u) << c.what;
     EXPECT_EQ(pages[0].rowsPerStrip, c.rows1x) << c.what;
     EXPECT_EQ(pages[1].rowsPerStrip, c.rows2x) << c.what;
-    for (const TiffLayout &page : pages)
-      EXPECT_EQ(QColorSpace::fromIccProfile(page.icc), c.expected) << c.what;
+    for (const TiffLayout &page : pages) {
+      const QColorSpace space = QColorSpace::fromIccProfile(page.icc);
+      EXPECT_EQ(space, c.expected) << c.what;
+      EXPECT_EQ(space.description().toStdString(), c.description) << c.what;
+    }
+    // A profile of the source's own is carried byte for byte.
+    if (c.expected == QColorSpace::DisplayP3)
+      EXPECT_EQ(pages[0].icc, QImage(a).colorSpace().iccProfile()) << c.what;
     const ToolRun info = runProgram("tiffinfo", {out});
     EXPECT_EQ(info.out.count("ICC Profile: <present>"), 2) << info.out.toStdString();
   }
+}
+
+// Little CMS, given the images' sRGB profile, converts colours to CIELAB as with its own
+// built-in sRGB: at most 0.1 ΔE apart for the corners of the cube and a spread of colours.
+TEST(Tiffutil, ItsSrgbProfileConvertsColoursAsLittleCmsOwnSrgb) {
+  QTemporaryDir dir;
+  const QString a = save(dir, "a.png", picture(8, 6, true));
+  const QString b = save(dir, "b.png", picture(16, 12, true));
+  const QString out = dir.filePath("out.tiff");
+  ASSERT_EQ(runTool("tiffutil", {"-cathidpicheck", a, b, "-out", out}).exitCode, 0);
+  const std::vector<TiffLayout> pages = tiffLayout(out);
+  ASSERT_FALSE(pages.empty());
+  const QString profile = dir.filePath("srgb.icc");
+  {
+    QFile file(profile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pages[0].icc);
+  }
+  QByteArray colours;
+  for (int r = 0; r < 256; r += 51)
+    for (int g = 0; g < 256; g += 51)
+      for (int b = 0; b < 256; b += 51)
+        colours += QByteArray::number(r) + ' ' + QByteArray::number(g) + ' ' +
+                   QByteArray::number(b) + '\n';
+  auto lab = [&](const QString &input) {
+    QProcess transicc;
+    transicc.start("transicc", {"-i" + input, "-o*Lab", "-t1", "-n"});
+    transicc.write(colours);
+    transicc.closeWriteChannel();
+    EXPECT_TRUE(transicc.waitForFinished(60000));
+    EXPECT_EQ(transicc.exitCode(), 0) << transicc.readAllStandardError().toStdString();
+    std::vector<std::array<double, 3>> values;
+    for (const QByteArray &line : transicc.readAllStandardOutput().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() == 3)
+        values.push_back({fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble()});
+    }
+    return values;
+  };
+  const auto ours = lab(profile), theirs = lab("*sRGB");
+  ASSERT_EQ(ours.size(), 216u);
+  ASSERT_EQ(theirs.size(), ours.size());
+  double worst = 0;
+  for (std::size_t k = 0; k < ours.size(); ++k)
+    worst = std::max(worst, std::hypot(ours[k][0] - theirs[k][0], ours[k][1] - theirs[k][1],
+                                       ours[k][2] - theirs[k][2]));
+  EXPECT_LT(worst, 0.1);
 }
 
 TEST(Tiffutil, RefusesAPairThatIsNotExactlyOneAndTwoTimes) {

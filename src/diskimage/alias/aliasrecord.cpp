@@ -2,7 +2,6 @@
 
 #include "diskimage/alias/format.h"
 #include "diskimage/binary/unicode.h"
-#include "diskimage/hfsplus/names.h"
 
 #include <algorithm>
 #include <map>
@@ -30,11 +29,11 @@ binary::Bytes textBytes(const std::string &text) {
   return binary::Bytes(text.begin(), text.end());
 }
 
-// A Finder name as HFS+ stores it, decomposed. (catalogName() takes the POSIX form, in which
-// the Finder's "/" is a ":".)
-binary::Bytes unicodeBytes(std::string finderName) {
-  std::replace(finderName.begin(), finderName.end(), '/', ':');
-  const std::u16string text = hfsplus::catalogName(finderName);
+// A Finder name as the volume stores it. (finderName() takes the POSIX form, in which the
+// Finder's "/" is a ":".)
+binary::Bytes unicodeBytes(std::string name, unicode::NameForm form) {
+  std::replace(name.begin(), name.end(), '/', ':');
+  const std::u16string text = unicode::finderName(name, form);
   binary::Writer w;
   w.u16(std::uint16_t(text.size()));
   for (char16_t c : text)
@@ -59,7 +58,7 @@ std::string unicodeText(const binary::Bytes &value) {
 
 } // namespace
 
-binary::Bytes write(const Target &t) {
+binary::Bytes write(const Target &t, unicode::NameForm names) {
   binary::Writer w;
   w.u32(0); // application code
   w.u16(0); // record size, patched below
@@ -96,8 +95,8 @@ binary::Bytes write(const Target &t) {
     start = slash + 1;
   }
   tag(w, format::kCarbonPath, textBytes(unicode::macRomanFromUtf8(carbon)));
-  tag(w, format::kUnicodeName, unicodeBytes(t.fileName));
-  tag(w, format::kUnicodeVolume, unicodeBytes(t.volumeName));
+  tag(w, format::kUnicodeName, unicodeBytes(t.fileName, names));
+  tag(w, format::kUnicodeVolume, unicodeBytes(t.volumeName, names));
   tag(w, format::kPosixPath, textBytes(t.volumePath));
   tag(w, format::kMountPoint, textBytes(t.mountPoint));
   w.u16(format::kEnd);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diskimage/binary/bytes.h"
+#include "diskimage/binary/unicode.h"
 
 #include <cstdint>
 #include <string>
@@ -28,12 +29,13 @@ struct Target {
   bool operator==(const Target &) const = default;
 };
 
-// The Unicode names are stored decomposed, as HFS+ keeps names, and the Mac Roman ones
-// composed. Both dates are stored twice: in seconds and in 1/65536 seconds. Throws
-// diskimage::Error for a name HFS+ cannot hold.
-binary::Bytes write(const Target &target);
+// The record for a target on a volume that keeps names in `names`: the Unicode names of the
+// file and volume are stored in that form, the Mac Roman ones composed. Both dates are stored
+// twice: in seconds and in 1/65536 seconds. Throws diskimage::Error for a name that cannot be
+// stored.
+binary::Bytes write(const Target &target, unicode::NameForm names);
 
-// Reads back what write() stores (the Unicode names decomposed). Throws diskimage::Error.
+// Reads back what write() stores (the Unicode names as stored). Throws diskimage::Error.
 Target read(const binary::Bytes &record);
 
 } // namespace diskimage::alias

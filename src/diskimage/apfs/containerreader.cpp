@@ -194,7 +194,8 @@ ContainerReader::ContainerReader(const BlockDevice &device, uint64_t offset)
     throw Error("unsupported APFS volume: it is encrypted");
   mInfo.name = cString(&v[apsb::kVolNameAt], 256, "the volume name");
   mInfo.createDate =
-      uint32_t(int64_t(hfsFromNanos(loadLE64(&v[apsb::kFormattedByAt + 32]))) + localOffset());
+      uint32_t(int64_t(hfsFromNanos(loadLE64(&v[apsb::kFormattedByAt + apsb::kModifierTimeAt]))) +
+               localOffset());
   mInfo.nextCnid = uint32_t(std::min<uint64_t>(loadLE64(&v[apsb::kNextObjIdAt]), 0xffffffffu));
   const auto volumeOmap = readOmap(loadLE64(&v[apsb::kOmapOidAt]), "volume object map");
   readFsTree(loadLE64(&v[apsb::kRootTreeOidAt]), volumeOmap);
@@ -269,7 +270,7 @@ void ContainerReader::readDirRecord(const Record &r) {
     damaged("a directory record is malformed");
   // Hashed keys (a case- or normalisation-insensitive volume) have a 4-byte length and hash;
   // a plain key's length takes 2. The NUL-terminated name tells which.
-  const size_t hashedLength = loadLE32(r.key + 8) & drec::kLengthMask;
+  const size_t hashedLength = loadLE32(r.key + drec::kNameLengthAndHashAt) & drec::kLengthMask;
   const bool hashed = hashedLength + 12 == r.keyLen;
   const size_t nameAt = hashed ? 12 : 10;
   const std::string name = cString(r.key + nameAt, r.keyLen - nameAt, "a file name");

@@ -24,6 +24,9 @@ using Block = std::vector<uint8_t>;
 
 constexpr uint32_t kOwner = 99, kGroup = 99; // "unknown": ownership is ignored on disk images
 constexpr char kFormattedBy[] = "velmora hdiutil";
+constexpr uint16_t kCryptoMajorVersion = 5;
+constexpr uint32_t kProtectionClassF = 6;
+constexpr uint32_t kIpTxMultiplier = 16;
 
 uint64_t blocksFor(uint64_t bytes) {
   return (bytes + kBlockSize - 1) / kBlockSize;
@@ -87,6 +90,24 @@ Block extendedFields(const std::vector<ExtendedField> &fields) {
   return out;
 }
 
+// A chunk's bitmap with its first `used` blocks marked.
+Block chunkBitmap(uint64_t used) {
+  Block bitmap(kBlockSize, 0);
+  std::fill(bitmap.begin(), bitmap.begin() + long(used / 8), uint8_t(0xff));
+  for (uint64_t b = used / 8 * 8; b < used; ++b)
+    bitmap[b / 8] |= uint8_t(1u << (b % 8));
+  return bitmap;
+}
+
+TreeRecord omapRecord(uint64_t oid, uint64_t block) {
+  TreeRecord r{Block(omap::kKeySize, 0), Block(omap::kValueSize, 0)};
+  storeLE64(&r.key[omap::kKeyOidAt], oid);
+  storeLE64(&r.key[omap::kKeyXidAt], kFirstXid);
+  storeLE32(&r.value[omap::kValueSizeAt], kBlockSize);
+  storeLE64(&r.value[omap::kValueAddressAt], block);
+  return r;
+}
+
 Block nulTerminated(const std::string &text) {
   Block b(text.begin(), text.end());
   b.push_back(0);
@@ -108,21 +129,45 @@ public:
   uint32_t run();
 
 private:
+  // The tree nodes, each tree's root last.
+  struct Trees {
+    std::vector<TreeNode> fs, extentRefs, snapshots, volumeOmap, containerOmap;
+    std::vector<std::pair<uint64_t, uint64_t>> fsBlocks; // virtual oid → block, node by node
+    uint64_t nextVirtual = 0;
+  };
+
+  // Checks the options, gives every entry an id and collects the entries.
+  void prepare();
   void collect(SourceEntry &folder, const std::string &where);
+  // Gives each file its blocks from `cursor` on; returns the block after the last.
+  uint64_t placeContents(uint64_t cursor);
+  // Builds every tree, taking blocks from `cursor` on.
+  Trees buildTrees(const Geometry &g, uint64_t &cursor) const;
   std::vector<TreeRecord> fsRecords() const;
+  std::vector<TreeRecord> extentRefRecords() const;
   void addInode(std::vector<FsRecord> &out, const SourceEntry &e, uint64_t id, uint64_t parent,
                 const std::string &name, const Item *item) const;
   void addDirRecord(std::vector<FsRecord> &out, uint64_t parent, const std::string &name,
                     uint64_t id, uint16_t kind, uint64_t added) const;
+  // Throws when the blocks up to `usedEnd` leave less free than the options reserve.
+  void checkRoom(const Geometry &g, uint64_t usedEnd) const;
+
   void write(uint64_t block, const Block &data) {
     mDevice.writeAt(block * kBlockSize, data.data(), data.size());
   }
-  void writeSpaceman(const Geometry &g, uint64_t usedEnd);
-  void writeCheckpoint(const Geometry &g, uint64_t nextOid);
-  void writeVolume(const Geometry &g, uint64_t rootTreeOid, uint64_t extentRefOid,
-                   uint64_t snapMetaOid, uint64_t allocated);
-  void writeOmap(uint64_t objectBlock, uint64_t treeRoot, bool container);
   void copyContents(const Item &item);
+  void writeTrees(const Geometry &g, const Trees &trees);
+  void writeOmap(uint64_t objectBlock, uint64_t treeRoot, bool container);
+  void writeVolume(const Geometry &g, const Trees &trees, uint64_t allocated);
+  void writeSpaceman(const Geometry &g, uint64_t usedEnd);
+  void writeSpacemanObject(const Geometry &g, uint64_t usedEnd);
+  void writeInternalPoolBitmap(const Geometry &g);
+  void writeChunkInfo(const Geometry &g, uint64_t usedEnd);
+  void writeReaper(const Geometry &g);
+  void writeFreeQueues(const Geometry &g);
+  void writeCheckpoint(const Geometry &g, uint64_t nextOid);
+  void writeCheckpointMap(const Geometry &g);
+  void writeSuperblock(const Geometry &g, uint64_t nextOid);
 
   SourceEntry &mRoot;
   ContainerOptions mOptions;
@@ -165,16 +210,50 @@ void Writer::addDirRecord(std::vector<FsRecord> &out, uint64_t parent, const std
                           uint64_t id, uint16_t kind, uint64_t added) const {
   const uint32_t hash = nameHash(foldedName(name));
   TreeRecord r;
-  r.key.resize(12);
+  r.key.resize(drec::kNameAt);
   storeLE64(&r.key[0], keyHeader(parent, rec::kDirRecord));
-  storeLE32(&r.key[8], hash << 10 | uint32_t(name.size() + 1));
+  storeLE32(&r.key[drec::kNameLengthAndHashAt],
+            hash << drec::kHashShift | uint32_t(name.size() + 1));
   const Block n = nulTerminated(name);
   r.key.insert(r.key.end(), n.begin(), n.end());
   r.value.resize(drec::kSize);
   storeLE64(&r.value[drec::kFileIdAt], id);
   storeLE64(&r.value[drec::kDateAddedAt], added);
   storeLE16(&r.value[drec::kFlagsAt], kind);
-  out.push_back({parent, rec::kDirRecord, uint64_t(hash) << 10, name, std::move(r)});
+  out.push_back({parent, rec::kDirRecord, uint64_t(hash) << drec::kHashShift, name, std::move(r)});
+}
+
+// An extended attribute of `id`.
+FsRecord xattrRecord(uint64_t id, const std::string &name, uint16_t flags, const Block &data) {
+  TreeRecord x;
+  x.key.resize(xattr::kNameAt);
+  storeLE64(&x.key[0], keyHeader(id, rec::kXattr));
+  storeLE16(&x.key[xattr::kNameLengthAt], uint16_t(name.size() + 1));
+  const Block n = nulTerminated(name);
+  x.key.insert(x.key.end(), n.begin(), n.end());
+  x.value.resize(xattr::kDataAt);
+  storeLE16(&x.value[xattr::kFlagsAt], flags);
+  storeLE16(&x.value[xattr::kLengthAt], uint16_t(data.size()));
+  x.value.insert(x.value.end(), data.begin(), data.end());
+  return {id, rec::kXattr, 0, name, std::move(x)};
+}
+
+// The data stream of file `id`: its id record and its one extent.
+void addDataStream(std::vector<FsRecord> &out, uint64_t id, const Item &item) {
+  TreeRecord s;
+  s.key.resize(8);
+  storeLE64(&s.key[0], keyHeader(id, rec::kDstreamId));
+  s.value.resize(dstream::kIdValueSize);
+  storeLE32(&s.value[dstream::kRefCountAt], 1);
+  out.push_back({id, rec::kDstreamId, 0, {}, std::move(s)});
+  TreeRecord x;
+  x.key.resize(dstream::kExtentKeySize);
+  storeLE64(&x.key[0], keyHeader(id, rec::kFileExtent));
+  storeLE64(&x.key[dstream::kExtentOffsetAt], 0);
+  x.value.resize(dstream::kExtentValueSize, 0);
+  storeLE64(&x.value[dstream::kExtentLengthAt], item.blocks * kBlockSize);
+  storeLE64(&x.value[dstream::kExtentBlockAt], item.start);
+  out.push_back({id, rec::kFileExtent, 0, {}, std::move(x)});
 }
 
 void Writer::addInode(std::vector<FsRecord> &out, const SourceEntry &e, uint64_t id,
@@ -184,8 +263,8 @@ void Writer::addInode(std::vector<FsRecord> &out, const SourceEntry &e, uint64_t
   std::vector<ExtendedField> fields{{inode::kNameField, inode::kDoNotCopy, nulTerminated(name)}};
   if (item && item->blocks) {
     Block stream(inode::kDstreamSize, 0);
-    storeLE64(&stream[0], e.size);
-    storeLE64(&stream[8], item->blocks * kBlockSize);
+    storeLE64(&stream[inode::kDstreamSizeAt], e.size);
+    storeLE64(&stream[inode::kDstreamAllocatedAt], item->blocks * kBlockSize);
     fields.push_back({inode::kDstreamField, inode::kSystemField, std::move(stream)});
   }
   const Block xfields = extendedFields(fields);
@@ -208,43 +287,16 @@ void Writer::addInode(std::vector<FsRecord> &out, const SourceEntry &e, uint64_t
   r.value.insert(r.value.end(), xfields.begin(), xfields.end());
   out.push_back({id, rec::kInode, 0, {}, std::move(r)});
 
-  auto addXattr = [&](const std::string &xname, uint16_t flags, const Block &data) {
-    TreeRecord x;
-    x.key.resize(10);
-    storeLE64(&x.key[0], keyHeader(id, rec::kXattr));
-    storeLE16(&x.key[8], uint16_t(xname.size() + 1));
-    const Block n = nulTerminated(xname);
-    x.key.insert(x.key.end(), n.begin(), n.end());
-    x.value.resize(4);
-    storeLE16(&x.value[0], flags);
-    storeLE16(&x.value[2], uint16_t(data.size()));
-    x.value.insert(x.value.end(), data.begin(), data.end());
-    out.push_back({id, rec::kXattr, 0, xname, std::move(x)});
-  };
   if (e.finderFlags) {
     Block info(xattr::kFinderInfoSize, 0);
     storeBE16(&info[xattr::kFinderFlagsAt], e.finderFlags);
-    addXattr(xattr::kFinderInfo, xattr::kEmbedded, info);
+    out.push_back(xattrRecord(id, xattr::kFinderInfo, xattr::kEmbedded, info));
   }
   if (e.kind == Kind::Symlink)
-    addXattr(xattr::kSymlink, xattr::kEmbedded | xattr::kFileSystemOwned,
-             nulTerminated(e.linkTarget));
-  if (item && item->blocks) {
-    TreeRecord s;
-    s.key.resize(8);
-    storeLE64(&s.key[0], keyHeader(id, rec::kDstreamId));
-    s.value.resize(4);
-    storeLE32(&s.value[0], 1);
-    out.push_back({id, rec::kDstreamId, 0, {}, std::move(s)});
-    TreeRecord x;
-    x.key.resize(16);
-    storeLE64(&x.key[0], keyHeader(id, rec::kFileExtent));
-    storeLE64(&x.key[8], 0);
-    x.value.resize(24, 0);
-    storeLE64(&x.value[0], item->blocks * kBlockSize);
-    storeLE64(&x.value[8], item->start);
-    out.push_back({id, rec::kFileExtent, 0, {}, std::move(x)});
-  }
+    out.push_back(xattrRecord(id, xattr::kSymlink, xattr::kEmbedded | xattr::kFileSystemOwned,
+                              nulTerminated(e.linkTarget)));
+  if (item && item->blocks)
+    addDataStream(out, id, *item);
 }
 
 std::vector<TreeRecord> Writer::fsRecords() const {
@@ -295,20 +347,29 @@ void Writer::writeOmap(uint64_t objectBlock, uint64_t treeRoot, bool container) 
 }
 
 void Writer::writeSpaceman(const Geometry &g, uint64_t usedEnd) {
+  writeSpacemanObject(g, usedEnd);
+  writeInternalPoolBitmap(g);
+  writeChunkInfo(g, usedEnd);
+  writeReaper(g);
+  writeFreeQueues(g);
+}
+
+void Writer::writeSpacemanObject(const Geometry &g, uint64_t usedEnd) {
   Block s = newObject(kSpacemanOid, type::kEphemeral | type::kSpaceman, 0,
                       size_t(g.spacemanBlocks) * kBlockSize);
   storeLE32(&s[sm::kBlockSizeAt], kBlockSize);
   storeLE32(&s[sm::kBlocksPerChunkAt], kBlocksPerChunk);
   storeLE32(&s[sm::kChunksPerCibAt], kChunksPerCib);
   storeLE32(&s[sm::kCibsPerCabAt], kCibsPerCab);
-  uint8_t *dev = &s[sm::kDeviceAt];
-  storeLE64(dev + sm::kDevBlockCountAt, g.blocks);
-  storeLE64(dev + sm::kDevChunkCountAt, g.chunks);
-  storeLE32(dev + sm::kDevCibCountAt, uint32_t(g.cibs));
-  storeLE64(dev + sm::kDevFreeCountAt, g.blocks - usedEnd);
-  storeLE32(dev + sm::kDevAddrOffsetAt, g.cibAddressesAt);
-  storeLE32(dev + 48 + sm::kDevAddrOffsetAt, g.cibAddressesAt + uint32_t(8 * g.cibs));
-  storeLE32(&s[sm::kIpTxMultiplierAt], 16);
+  uint8_t *main = &s[sm::kDeviceAt];
+  storeLE64(main + sm::kDevBlockCountAt, g.blocks);
+  storeLE64(main + sm::kDevChunkCountAt, g.chunks);
+  storeLE32(main + sm::kDevCibCountAt, uint32_t(g.cibs));
+  storeLE64(main + sm::kDevFreeCountAt, g.blocks - usedEnd);
+  storeLE32(main + sm::kDevAddrOffsetAt, g.cibAddressesAt);
+  uint8_t *tier2 = main + sm::kDeviceSize; // no second device: its (empty) list follows ours
+  storeLE32(tier2 + sm::kDevAddrOffsetAt, g.cibAddressesAt + uint32_t(8 * g.cibs));
+  storeLE32(&s[sm::kIpTxMultiplierAt], kIpTxMultiplier);
   storeLE64(&s[sm::kIpBlockCountAt], g.ipBlocks);
   storeLE32(&s[sm::kIpBmSizeAt], g.ipBitmapSize);
   storeLE32(&s[sm::kIpBmBlockCountAt], g.ipBitmapBlocks);
@@ -338,14 +399,18 @@ void Writer::writeSpaceman(const Geometry &g, uint64_t usedEnd) {
     storeLE64(&s[g.cibAddressesAt + 8 * c], g.firstCib() + c);
   sealObject(s.data(), s.size());
   write(g.spacemanBlock(), s);
+}
 
-  // Internal pool bitmap: the chunk bitmaps and chunk-info blocks at its start are in use.
+// The chunk bitmaps and chunk-info blocks at the internal pool's start are in use.
+void Writer::writeInternalPoolBitmap(const Geometry &g) {
   Block ipBitmap(size_t(g.ipBitmapSize) * kBlockSize, 0);
   for (uint64_t i = 0; i < g.chunks + g.cibs; ++i)
     ipBitmap[i / 8] |= uint8_t(1u << (i % 8));
   write(g.ipBitmapBase, ipBitmap);
+}
 
-  // Chunk bitmaps (blocks [0, usedEnd) are in use) and the chunk-info blocks over them.
+// Chunk bitmaps (blocks [0, usedEnd) are in use) and the chunk-info blocks over them.
+void Writer::writeChunkInfo(const Geometry &g, uint64_t usedEnd) {
   for (uint64_t cib = 0; cib < g.cibs; ++cib) {
     Block info = newObject(g.firstCib() + cib, type::kPhysical | type::kChunkInfoBlock);
     storeLE32(&info[sm::kCibIndexAt], uint32_t(cib));
@@ -355,48 +420,52 @@ void Writer::writeSpaceman(const Geometry &g, uint64_t usedEnd) {
       const uint64_t blocks = std::min<uint64_t>(kBlocksPerChunk, g.blocks - first);
       const uint64_t used = usedEnd > first ? std::min(usedEnd - first, blocks) : 0;
       uint8_t *ci = &info[sm::kCibEntriesAt + sm::kChunkInfoSize * count];
-      storeLE64(ci, kFirstXid);
-      storeLE64(ci + 8, first);
-      storeLE32(ci + 16, uint32_t(blocks));
-      storeLE32(ci + 20, uint32_t(blocks - used));
-      storeLE64(ci + 24, g.ipBase + c);
-      if (used) {
-        Block bitmap(kBlockSize, 0);
-        std::fill(bitmap.begin(), bitmap.begin() + long(used / 8), uint8_t(0xff));
-        for (uint64_t b = used / 8 * 8; b < used; ++b)
-          bitmap[b / 8] |= uint8_t(1u << (b % 8));
-        write(g.ipBase + c, bitmap);
-      }
+      storeLE64(ci + sm::kCiXidAt, kFirstXid);
+      storeLE64(ci + sm::kCiAddressAt, first);
+      storeLE32(ci + sm::kCiBlockCountAt, uint32_t(blocks));
+      storeLE32(ci + sm::kCiFreeCountAt, uint32_t(blocks - used));
+      storeLE64(ci + sm::kCiBitmapAt, g.ipBase + c);
+      if (used)
+        write(g.ipBase + c, chunkBitmap(used));
     }
     storeLE32(&info[sm::kCibCountAt], count);
     sealObject(info.data(), info.size());
     write(g.firstCib() + cib, info);
   }
+}
 
-  Block reaper = newObject(kReaperOid, type::kEphemeral | type::kReaper);
-  storeLE64(&reaper[32], 1);                 // next reap id
-  storeLE32(&reaper[64], 1);                 // flags: BHM
-  storeLE32(&reaper[108], kBlockSize - 112); // state buffer size
-  sealObject(reaper.data(), reaper.size());
-  write(g.reaperBlock(), reaper);
+void Writer::writeReaper(const Geometry &g) {
+  Block r = newObject(kReaperOid, type::kEphemeral | type::kReaper);
+  storeLE64(&r[reaper::kNextReapIdAt], 1);
+  storeLE32(&r[reaper::kFlagsAt], reaper::kBhm);
+  storeLE32(&r[reaper::kStateBufferSizeAt], kBlockSize - reaper::kStateBufferAt);
+  sealObject(r.data(), r.size());
+  write(g.reaperBlock(), r);
+}
 
-  // Both free queues are empty.
+// Both free queues are empty.
+void Writer::writeFreeQueues(const Geometry &g) {
   TreeSpec queue;
   queue.storage = type::kEphemeral;
   queue.subtype = type::kFreeQueue;
   queue.treeFlags = btn::kTreeEphemeral | btn::kTreeGhosts;
   queue.fixedSize = true;
-  queue.keySize = 16;
-  queue.valueSize = 8;
-  queue.minLongestKey = 16;
-  queue.minLongestValue = 8;
+  queue.keySize = sm::kFqKeySize;
+  queue.valueSize = sm::kFqValueSize;
+  queue.minLongestKey = sm::kFqKeySize;
+  queue.minLongestValue = sm::kFqValueSize;
   for (const uint64_t oid : {kIpQueueOid, kMainQueueOid}) {
     const auto nodes = buildTree({}, queue, [oid] { return oid; });
     write(oid == kIpQueueOid ? g.ipQueueBlock() : g.mainQueueBlock(), nodes.back().block);
   }
 }
-
 void Writer::writeCheckpoint(const Geometry &g, uint64_t nextOid) {
+  writeCheckpointMap(g);
+  writeSuperblock(g, nextOid);
+}
+
+// The one checkpoint's map of the ephemeral objects.
+void Writer::writeCheckpointMap(const Geometry &g) {
   Block map = newObject(g.descBase, type::kPhysical | type::kCheckpointMap);
   storeLE32(&map[cpm::kFlagsAt], cpm::kLast);
   struct Mapping {
@@ -424,7 +493,10 @@ void Writer::writeCheckpoint(const Geometry &g, uint64_t nextOid) {
   storeLE32(&map[cpm::kCountAt], count);
   sealObject(map.data(), map.size());
   write(g.descBase, map);
+}
 
+// The container superblock, in the checkpoint and at block 0.
+void Writer::writeSuperblock(const Geometry &g, uint64_t nextOid) {
   Block nxsb = newObject(kContainerOid, type::kEphemeral | type::kContainer);
   storeLE32(&nxsb[nx::kMagicAt], nx::kMagic);
   storeLE32(&nxsb[nx::kBlockSizeAt], kBlockSize);
@@ -452,8 +524,7 @@ void Writer::writeCheckpoint(const Geometry &g, uint64_t nextOid) {
   write(0, nxsb);
 }
 
-void Writer::writeVolume(const Geometry &g, uint64_t rootTreeOid, uint64_t extentRefOid,
-                         uint64_t snapMetaOid, uint64_t allocated) {
+void Writer::writeVolume(const Geometry &g, const Trees &trees, uint64_t allocated) {
   Block v = newObject(kVolumeOid, type::kVirtual | type::kVolume);
   storeLE32(&v[apsb::kMagicAt], apsb::kMagic);
   storeLE64(&v[apsb::kFeaturesAt], apsb::kHardlinkMaps);
@@ -461,16 +532,16 @@ void Writer::writeVolume(const Geometry &g, uint64_t rootTreeOid, uint64_t exten
   storeLE64(&v[apsb::kUnmountTimeAt], mNow);
   storeLE64(&v[apsb::kAllocCountAt], allocated);
   uint8_t *crypto = &v[apsb::kMetaCryptoAt];
-  storeLE16(crypto, 5);      // major version
-  storeLE32(crypto + 8, 6);  // protection class F
-  storeLE16(crypto + 16, 1); // key revision
+  storeLE16(crypto + apsb::kCryptoMajorAt, kCryptoMajorVersion);
+  storeLE32(crypto + apsb::kCryptoClassAt, kProtectionClassF);
+  storeLE16(crypto + apsb::kCryptoKeyRevisionAt, 1);
   storeLE32(&v[apsb::kRootTreeTypeAt], type::kVirtual | type::kBtree);
   storeLE32(&v[apsb::kExtentRefTreeTypeAt], type::kPhysical | type::kBtree);
   storeLE32(&v[apsb::kSnapMetaTreeTypeAt], type::kPhysical | type::kBtree);
   storeLE64(&v[apsb::kOmapOidAt], g.volumeOmapBlock());
-  storeLE64(&v[apsb::kRootTreeOidAt], rootTreeOid);
-  storeLE64(&v[apsb::kExtentRefTreeOidAt], extentRefOid);
-  storeLE64(&v[apsb::kSnapMetaTreeOidAt], snapMetaOid);
+  storeLE64(&v[apsb::kRootTreeOidAt], trees.fs.back().oid);
+  storeLE64(&v[apsb::kExtentRefTreeOidAt], trees.extentRefs.back().oid);
+  storeLE64(&v[apsb::kSnapMetaTreeOidAt], trees.snapshots.back().oid);
   storeLE64(&v[apsb::kNextObjIdAt], mNextCnid);
   storeLE64(&v[apsb::kNumFilesAt], mFiles);
   storeLE64(&v[apsb::kNumDirectoriesAt], mFolders);
@@ -479,18 +550,20 @@ void Writer::writeVolume(const Geometry &g, uint64_t rootTreeOid, uint64_t exten
   std::copy(mVolumeUuid, mVolumeUuid + 16, &v[apsb::kUuidAt]);
   storeLE64(&v[apsb::kLastModTimeAt], mNow);
   storeLE64(&v[apsb::kFsFlagsAt], apsb::kUnencrypted);
-  std::copy(kFormattedBy, kFormattedBy + sizeof kFormattedBy - 1, &v[apsb::kFormattedByAt]);
+  uint8_t *formattedBy = &v[apsb::kFormattedByAt];
+  std::copy(kFormattedBy, kFormattedBy + sizeof kFormattedBy - 1,
+            formattedBy + apsb::kModifierIdAt);
   // The creation date, kept in local time by the caller, is stored in GMT.
-  storeLE64(&v[apsb::kFormattedByAt + 32],
+  storeLE64(formattedBy + apsb::kModifierTimeAt,
             nanosFromHfs(uint32_t(int64_t(mOptions.createDate) - localOffset())));
-  storeLE64(&v[apsb::kFormattedByAt + 40], kFirstXid);
+  storeLE64(formattedBy + apsb::kModifierXidAt, kFirstXid);
   std::copy(mOptions.volumeName.begin(), mOptions.volumeName.end(), &v[apsb::kVolNameAt]);
   storeLE32(&v[apsb::kNextDocIdAt], 3);
   sealObject(v.data(), v.size());
   write(g.volumeBlock(), v);
 }
 
-uint32_t Writer::run() {
+void Writer::prepare() {
   if (mOptions.volumeName.empty())
     throw Error("the volume name is empty");
   if (mOptions.volumeName.size() > 255)
@@ -503,9 +576,9 @@ uint32_t Writer::run() {
   randomUuid(mVolumeUuid);
   mNextCnid = volume::assignIds(mRoot, mOptions.nextCnid);
   collect(mRoot, "");
+}
 
-  const Geometry g = Geometry::forSize(mOptions.size);
-  uint64_t cursor = g.contentStart;
+uint64_t Writer::placeContents(uint64_t cursor) {
   for (Item &item : mItems) {
     if (item.entry->kind != Kind::File || item.entry->size == 0)
       continue;
@@ -513,88 +586,100 @@ uint32_t Writer::run() {
     item.blocks = blocksFor(item.entry->size);
     cursor += item.blocks;
   }
-  const uint64_t contentBlocks = cursor - g.contentStart;
+  return cursor;
+}
 
-  // The trees, laid out after the contents: physical nodes are numbered by their block.
-  std::vector<std::pair<uint64_t, uint64_t>> mapped; // virtual oid → block
+std::vector<TreeRecord> Writer::extentRefRecords() const {
+  std::vector<TreeRecord> extents;
+  for (const Item &item : mItems) {
+    if (!item.blocks)
+      continue;
+    TreeRecord r{Block(pext::kKeySize), Block(pext::kValueSize, 0)};
+    storeLE64(&r.key[0], keyHeader(item.start, rec::kExtent));
+    storeLE64(&r.value[pext::kLengthAt], item.blocks | pext::kKindNew << pext::kKindShift);
+    storeLE64(&r.value[pext::kOwnerAt], item.entry->cnid);
+    storeLE32(&r.value[pext::kRefCountAt], 1);
+    extents.push_back(std::move(r));
+  }
+  return extents;
+}
+
+Writer::Trees Writer::buildTrees(const Geometry &g, uint64_t &cursor) const {
+  Trees t;
   uint64_t nextVirtual = kFirstTreeOid;
   TreeSpec fsSpec;
   fsSpec.storage = type::kVirtual;
   fsSpec.subtype = type::kFsTree;
   fsSpec.treeFlags = btn::kTreeUnaligned;
-  const auto fsNodes = buildTree(fsRecords(), fsSpec, [&] {
-    mapped.emplace_back(nextVirtual, cursor++);
+  t.fs = buildTree(fsRecords(), fsSpec, [&] {
+    t.fsBlocks.emplace_back(nextVirtual, cursor++);
     return nextVirtual++;
   });
+  t.nextVirtual = nextVirtual;
 
-  std::vector<TreeRecord> extents;
-  for (const Item &item : mItems) {
-    if (!item.blocks)
-      continue;
-    TreeRecord r{Block(8), Block(20, 0)};
-    storeLE64(&r.key[0], keyHeader(item.start, rec::kExtent));
-    storeLE64(&r.value[0], item.blocks | uint64_t(1) << 60); // kind: new
-    storeLE64(&r.value[8], item.entry->cnid);
-    storeLE32(&r.value[16], 1);
-    extents.push_back(std::move(r));
-  }
   TreeSpec physical;
   physical.storage = type::kPhysical;
   physical.treeFlags = btn::kTreePhysical | btn::kTreeUnaligned;
   physical.subtype = type::kExtentRefTree;
-  const auto extentNodes = buildTree(extents, physical, [&] { return cursor++; });
+  t.extentRefs = buildTree(extentRefRecords(), physical, [&] { return cursor++; });
   physical.subtype = type::kSnapMetaTree;
-  const auto snapNodes = buildTree({}, physical, [&] { return cursor++; });
+  t.snapshots = buildTree({}, physical, [&] { return cursor++; });
 
   TreeSpec omapSpec;
   omapSpec.storage = type::kPhysical;
   omapSpec.subtype = type::kOmap;
   omapSpec.treeFlags = btn::kTreePhysical;
   omapSpec.fixedSize = true;
-  omapSpec.keySize = 16;
-  omapSpec.valueSize = 16;
-  auto omapRecord = [](uint64_t oid, uint64_t block) {
-    TreeRecord r{Block(16, 0), Block(16, 0)};
-    storeLE64(&r.key[0], oid);
-    storeLE64(&r.key[8], kFirstXid);
-    storeLE32(&r.value[4], kBlockSize);
-    storeLE64(&r.value[8], block);
-    return r;
-  };
+  omapSpec.keySize = omap::kKeySize;
+  omapSpec.valueSize = omap::kValueSize;
   std::vector<TreeRecord> volumeMap;
-  for (const auto &[oid, block] : mapped)
+  for (const auto &[oid, block] : t.fsBlocks)
     volumeMap.push_back(omapRecord(oid, block));
-  const auto volumeOmapNodes = buildTree(volumeMap, omapSpec, [&] { return cursor++; });
-  uint64_t fixedBlock = g.containerOmapBlock() + 1;
-  const auto containerOmapNodes =
-      buildTree({omapRecord(kVolumeOid, g.volumeBlock())}, omapSpec, [&] { return fixedBlock; });
+  t.volumeOmap = buildTree(volumeMap, omapSpec, [&] { return cursor++; });
+  const uint64_t containerOmapRoot = g.containerOmapBlock() + 1;
+  t.containerOmap = buildTree({omapRecord(kVolumeOid, g.volumeBlock())}, omapSpec,
+                              [&] { return containerOmapRoot; });
+  return t;
+}
 
-  const uint64_t usedEnd = cursor;
+void Writer::checkRoom(const Geometry &g, uint64_t usedEnd) const {
   const uint64_t reserve = blocksFor(mOptions.reserveBytes);
   if (usedEnd + reserve > g.blocks) {
     const uint64_t needMB = ((usedEnd + reserve) * kBlockSize + (1 << 20) - 1) >> 20;
     throw Error("the contents need " + std::to_string(needMB) + " MB but the volume holds only " +
                 std::to_string(mOptions.size >> 20) + " MB");
   }
+}
+
+void Writer::writeTrees(const Geometry &g, const Trees &t) {
+  for (size_t i = 0; i < t.fs.size(); ++i)
+    write(t.fsBlocks[i].second, t.fs[i].block);
+  for (const auto *nodes : {&t.extentRefs, &t.snapshots, &t.volumeOmap})
+    for (const TreeNode &n : *nodes)
+      write(n.oid, n.block);
+  write(t.containerOmap.back().oid, t.containerOmap.back().block);
+  writeOmap(g.containerOmapBlock(), t.containerOmap.back().oid, true);
+  writeOmap(g.volumeOmapBlock(), t.volumeOmap.back().oid, false);
+}
+
+uint32_t Writer::run() {
+  prepare();
+  const Geometry g = Geometry::forSize(mOptions.size);
+  // The trees are laid out after the contents: physical nodes are numbered by their block.
+  uint64_t cursor = placeContents(g.contentStart);
+  const uint64_t contentBlocks = cursor - g.contentStart;
+  const Trees trees = buildTrees(g, cursor);
+  checkRoom(g, cursor);
 
   for (const Item &item : mItems)
     if (item.blocks)
       copyContents(item);
-  for (const auto *nodes : {&fsNodes, &extentNodes, &snapNodes, &volumeOmapNodes}) {
-    for (size_t i = 0; i < nodes->size(); ++i) {
-      const TreeNode &n = (*nodes)[i];
-      const uint64_t block = nodes == &fsNodes ? mapped[i].second : n.oid;
-      write(block, n.block);
-    }
-  }
-  write(containerOmapNodes.back().oid, containerOmapNodes.back().block);
-  writeOmap(g.containerOmapBlock(), containerOmapNodes.back().oid, true);
-  writeOmap(g.volumeOmapBlock(), volumeOmapNodes.back().oid, false);
-  const uint64_t allocated = fsNodes.size() + extentNodes.size() + snapNodes.size() +
-                             volumeOmapNodes.size() + 1 + contentBlocks;
-  writeVolume(g, fsNodes.back().oid, extentNodes.back().oid, snapNodes.back().oid, allocated);
-  writeSpaceman(g, usedEnd);
-  writeCheckpoint(g, nextVirtual);
+  writeTrees(g, trees);
+  const uint64_t allocated = trees.fs.size() + trees.extentRefs.size() + trees.snapshots.size() +
+                             trees.volumeOmap.size() + 1 + contentBlocks;
+  writeVolume(g, trees, allocated);
+  writeSpaceman(g, cursor);
+  writeCheckpoint(g, trees.nextVirtual);
   return mNextCnid;
 }
 

@@ -70,10 +70,12 @@ constexpr int kTypeAt = 0, kSubtypeAt = 4, kSizeAt = 8, kFsOidAt = 16, kOidAt = 
 constexpr uint32_t kLast = 1;
 } // namespace cpm
 
-// Object map.
+// Object map, and its tree's records: key (object id, xid), value (flags, size, address).
 namespace omap {
 constexpr int kFlagsAt = 32, kTreeTypeAt = 40, kSnapshotTreeTypeAt = 44, kTreeOidAt = 48;
 constexpr uint32_t kManuallyManaged = 1;
+constexpr int kKeyOidAt = 0, kKeyXidAt = 8, kKeySize = 16;
+constexpr int kValueFlagsAt = 0, kValueSizeAt = 4, kValueAddressAt = 8, kValueSize = 16;
 } // namespace omap
 
 // B-tree node; the root ends with a 40-byte info footer.
@@ -94,19 +96,29 @@ constexpr uint32_t kTreeUnaligned = 0x40;
 // Space manager.
 namespace sm {
 constexpr int kBlockSizeAt = 32, kBlocksPerChunkAt = 36, kChunksPerCibAt = 40;
-constexpr int kCibsPerCabAt = 44, kDeviceAt = 48; // the main device; 48 bytes each
+constexpr int kCibsPerCabAt = 44, kDeviceAt = 48; // the main device, then tier 2
+constexpr int kDeviceSize = 48;
 constexpr int kDevBlockCountAt = 0, kDevChunkCountAt = 8, kDevCibCountAt = 16;
 constexpr int kDevFreeCountAt = 24, kDevAddrOffsetAt = 32;
 constexpr int kIpTxMultiplierAt = 148, kIpBlockCountAt = 152, kIpBmSizeAt = 160;
 constexpr int kIpBmBlockCountAt = 164, kIpBmBaseAt = 168, kIpBaseAt = 176;
 constexpr int kFreeQueueAt = 200; // three of 40 bytes: internal pool, main, tier 2
 constexpr int kFqTreeOidAt = 8, kFqNodeLimitAt = 24, kFreeQueueSize = 40;
+constexpr int kFqKeySize = 16, kFqValueSize = 8; // key (xid, address), value: block count
 constexpr int kIpBmFreeHeadAt = 320, kIpBmFreeTailAt = 322, kIpBmXidOffsetAt = 324;
 constexpr int kIpBitmapOffsetAt = 328, kIpBmFreeNextOffsetAt = 332;
 constexpr int kIpXidsAt = 0x150; // where the ip bitmap xids start
 // Chunk-info block and its 32-byte entries.
 constexpr int kCibIndexAt = 32, kCibCountAt = 36, kCibEntriesAt = 40, kChunkInfoSize = 32;
+constexpr int kCiXidAt = 0, kCiAddressAt = 8, kCiBlockCountAt = 16, kCiFreeCountAt = 20;
+constexpr int kCiBitmapAt = 24;
 } // namespace sm
+
+// Reaper.
+namespace reaper {
+constexpr int kNextReapIdAt = 32, kFlagsAt = 64, kStateBufferSizeAt = 108, kStateBufferAt = 112;
+constexpr uint32_t kBhm = 1;
+} // namespace reaper
 
 // Volume superblock.
 namespace apsb {
@@ -120,6 +132,10 @@ constexpr int kNumSymlinksAt = 200, kTotalAllocatedAt = 224, kUuidAt = 240;
 constexpr int kLastModTimeAt = 256, kFsFlagsAt = 264, kFormattedByAt = 272, kVolNameAt = 704;
 constexpr int kNextDocIdAt = 960;
 constexpr uint64_t kCaseInsensitive = 1, kHardlinkMaps = 2, kUnencrypted = 1;
+// The key metadata's crypto state, from kMetaCryptoAt.
+constexpr int kCryptoMajorAt = 0, kCryptoClassAt = 8, kCryptoKeyRevisionAt = 16;
+// A "formatted by" or "modified by" entry: who, when, and the last xid it wrote.
+constexpr int kModifierIdAt = 0, kModifierTimeAt = 32, kModifierXidAt = 40, kModifierIdSize = 32;
 } // namespace apsb
 
 // File-system records: the key starts with the object id (low 60 bits) and the record type.
@@ -140,17 +156,37 @@ constexpr uint64_t kHasFinderInfo = 0x100;
 constexpr uint8_t kNameField = 4, kDstreamField = 8;
 constexpr uint8_t kDoNotCopy = 0x2, kSystemField = 0x20;
 constexpr int kDstreamSize = 40; // size, allocated size, crypto id, bytes written, bytes read
+constexpr int kDstreamSizeAt = 0, kDstreamAllocatedAt = 8;
 } // namespace inode
 
-// Directory record value.
+// A file's data stream id (value: its reference count) and its extents (key: offset in the
+// file; value: length and flags, first block, crypto id).
+namespace dstream {
+constexpr int kRefCountAt = 0, kIdValueSize = 4;
+constexpr int kExtentOffsetAt = 8, kExtentKeySize = 16;
+constexpr int kExtentLengthAt = 0, kExtentBlockAt = 8, kExtentValueSize = 24;
+} // namespace dstream
+
+// Extent-reference tree records: key (first block), value (length and kind, owner, count).
+namespace pext {
+constexpr int kKeySize = 8;
+constexpr int kLengthAt = 0, kOwnerAt = 8, kRefCountAt = 16, kValueSize = 20;
+constexpr int kKindShift = 60;
+constexpr uint64_t kKindNew = 1;
+} // namespace pext
+
+// Directory record: key (header, name length and hash, name), value.
 namespace drec {
+constexpr int kNameLengthAndHashAt = 8, kNameAt = 12, kHashShift = 10;
 constexpr int kFileIdAt = 0, kDateAddedAt = 8, kFlagsAt = 16, kSize = 18;
 constexpr uint16_t kFolder = 4, kFile = 8, kSymlink = 10;
 constexpr uint32_t kLengthMask = 0x3ff;
 } // namespace drec
 
-// Extended attribute value.
+// Extended attribute: key (header, name length, name), value (flags, length, data).
 namespace xattr {
+constexpr int kNameLengthAt = 8, kNameAt = 10;
+constexpr int kFlagsAt = 0, kLengthAt = 2, kDataAt = 4;
 constexpr uint16_t kEmbedded = 2, kFileSystemOwned = 4;
 constexpr char kFinderInfo[] = "com.apple.FinderInfo";
 constexpr char kSymlink[] = "com.apple.fs.symlink";

@@ -1,5 +1,8 @@
 #include "diskimage/binary/unicode.h"
 
+#include "diskimage/hfsplus/names.h"
+#include "diskimage/io/error.h"
+
 #include <array>
 #include <cstdint>
 
@@ -140,6 +143,20 @@ std::string macRomanFromUtf8(std::string_view input) {
     }
     out.push_back(mapped);
   }
+  return out;
+}
+
+std::u16string finderName(const std::string &posixName, NameForm form) {
+  if (form == NameForm::decomposed)
+    return hfsplus::catalogName(posixName);
+  std::u16string out = utf16FromUtf8(posixName);
+  if (utf8FromUtf16(out) != posixName || out.find(char16_t(kReplacement)) != std::u16string::npos)
+    throw Error("file name is not valid UTF-8: " + posixName);
+  if (out.size() > hfsplus::kMaxNameLength)
+    throw Error("file name longer than 255 UTF-16 units: " + posixName);
+  for (char16_t &c : out)
+    if (c == u':')
+      c = u'/';
   return out;
 }
 

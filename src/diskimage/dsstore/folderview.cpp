@@ -1,7 +1,6 @@
 #include "diskimage/dsstore/folderview.h"
 
 #include "diskimage/dsstore/bplist.h"
-#include "diskimage/hfsplus/names.h"
 
 #include "diskimage/io/error.h"
 
@@ -159,7 +158,7 @@ binary::Bytes iconLocation(std::int32_t x, std::int32_t y) {
   return w.take();
 }
 
-std::vector<Record> folderRecords(const FolderView &view) {
+std::vector<Record> folderRecords(const FolderView &view, unicode::NameForm names) {
   std::vector<Record> records = {
       Record::blob(kFolder, "bwsp", windowSettings(view)),
       Record::blob(kFolder, "icvp", iconViewOptions(view)),
@@ -168,7 +167,8 @@ std::vector<Record> folderRecords(const FolderView &view) {
   if (view.iconView)
     records.push_back(Record::typeCode(kFolder, "vstl", "icnv"));
   for (const IconPosition &p : view.positions)
-    records.push_back(Record::blob(hfsplus::catalogName(p.name), "Iloc", iconLocation(p.x, p.y)));
+    records.push_back(
+        Record::blob(unicode::finderName(p.name, names), "Iloc", iconLocation(p.x, p.y)));
   return records;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diskimage/binary/bytes.h"
+#include "diskimage/binary/unicode.h"
 #include "diskimage/dsstore/record.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ struct WindowFrame {
 };
 
 struct IconPosition {
-  std::string name; // entry name (UTF-8); stored in its HFS+ catalog form
+  std::string name; // the entry's POSIX name (UTF-8)
   std::int32_t x = 0;
   std::int32_t y = 0;
 };
@@ -47,9 +48,10 @@ struct FolderView {
   std::vector<IconPosition> positions;
 };
 
-// The records of `view`, for the folder's own .DS_Store. Throws diskimage::Error for an
-// entry name that HFS+ cannot hold.
-std::vector<Record> folderRecords(const FolderView &view);
+// The records of `view`, for the folder's own .DS_Store on a volume that keeps names in
+// `names` (record names are in that form). Throws diskimage::Error for an entry name that
+// cannot be a record name.
+std::vector<Record> folderRecords(const FolderView &view, unicode::NameForm names);
 
 // The view that a folder's records describe, for the fields the records hold; the others keep
 // FolderView's defaults, and so does a field whose property list cannot be read. Positions are

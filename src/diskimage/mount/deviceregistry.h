@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diskimage/binary/unicode.h"
 #include "diskimage/mount/processstamp.h"
 
 #include <cstdint>
@@ -57,6 +58,7 @@ struct DeviceRecord {
   std::string volumeName;        // the volume's name as stored in the image
   uint32_t volumeCreateDate = 0; // the volume header's createDate (local time, since 1904)
   uint32_t nextCnid = 16;        // next unused CNID of the volume
+  unicode::NameForm names = unicode::NameForm::decomposed; // how its file system keeps names
   bool readOnly = false;
   DeviceState state = DeviceState::Attached;
   ProcessStamp owner; // the process attaching or detaching it

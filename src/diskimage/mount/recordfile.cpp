@@ -87,6 +87,23 @@ DeviceState stateNamed(const std::string &name, const std::string &path) {
   throw Error("damaged device record " + path);
 }
 
+constexpr std::pair<unicode::NameForm, const char *> kNameFormNames[] = {
+    {unicode::NameForm::decomposed, "decomposed"}, {unicode::NameForm::asCreated, "as-created"}};
+
+const char *nameFormName(unicode::NameForm form) {
+  for (const auto &[value, name] : kNameFormNames)
+    if (value == form)
+      return name;
+  return "decomposed";
+}
+
+unicode::NameForm nameFormNamed(const std::string &name, const std::string &path) {
+  for (const auto &[value, text] : kNameFormNames)
+    if (name == text)
+      return value;
+  throw Error("damaged device record " + path);
+}
+
 uint64_t number64(const std::string &text, const std::string &path) {
   try {
     size_t used = 0;
@@ -129,6 +146,8 @@ DeviceRecord readRecordFile(const std::string &path) {
       record.volumeCreateDate = number(f[1], path);
     } else if (key == "nextcnid") {
       record.nextCnid = number(f[1], path);
+    } else if (key == "names") {
+      record.names = nameFormNamed(f[1], path);
     } else if (key == "readonly") {
       record.readOnly = f[1] == "1";
     } else if (key == "state") {
@@ -150,6 +169,7 @@ void writeRecordFile(const std::string &path, const DeviceRecord &record) {
       << "volume\t" << escaped(record.volumeName) << '\n'
       << "created\t" << record.volumeCreateDate << '\n'
       << "nextcnid\t" << record.nextCnid << '\n'
+      << "names\t" << nameFormName(record.names) << '\n'
       << "readonly\t" << (record.readOnly ? 1 : 0) << '\n'
       << "state\t" << stateName(record.state) << '\n';
   if (record.owner.pid != 0)

@@ -74,6 +74,7 @@ int attach(const std::vector<std::string> &args) {
     record.volumeName = volume->info().name;
     record.volumeCreateDate = volume->info().createDate;
     record.nextCnid = volume->info().nextCnid;
+    record.names = nameForm(fs);
     record.readOnly = readOnly;
     record.state = mount::DeviceState::Attaching;
     record.owner = mount::ProcessStamp::current();

@@ -36,4 +36,9 @@ const char *contentHint(FileSystem fs) {
   return fs == FileSystem::apfs ? "41504653-0000-11AA-AA11-00306543ECAC" : "Apple_HFS";
 }
 
+diskimage::unicode::NameForm nameForm(FileSystem fs) {
+  return fs == FileSystem::apfs ? diskimage::unicode::NameForm::asCreated
+                                : diskimage::unicode::NameForm::decomposed;
+}
+
 } // namespace hdiutil

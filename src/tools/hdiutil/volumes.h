@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diskimage/binary/unicode.h"
 #include "diskimage/hfsplus/volumewriter.h"
 #include "diskimage/io/blockdevice.h"
 #include "diskimage/volume/sourcetree.h"
@@ -26,5 +27,8 @@ uint32_t writeVolume(FileSystem fs, diskimage::volume::SourceEntry &root,
 
 // The content hint hdiutil prints beside the mounted volume.
 const char *contentHint(FileSystem fs);
+
+// How `fs` keeps names: HFS+ decomposes them, APFS keeps them as created.
+diskimage::unicode::NameForm nameForm(FileSystem fs);
 
 } // namespace hdiutil

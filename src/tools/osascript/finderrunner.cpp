@@ -276,7 +276,7 @@ std::optional<ScriptError> FinderRunner::setBackground(const Statement &s) {
   target.parentName = components->size() > 1 ? (*components)[components->size() - 2] : volumeName;
   target.volumePath = "/" + relative;
   try {
-    mDisk->view.backgroundAlias = diskimage::alias::write(target);
+    mDisk->view.backgroundAlias = diskimage::alias::write(target, mDisk->record.names);
   } catch (const diskimage::Error &e) {
     return finderError(s, "Can’t make an alias of file " + inQuotes(s.text) + ": " + e.what(),
                        kHandlerFailed);
@@ -306,7 +306,7 @@ std::optional<ScriptError> FinderRunner::save(const Statement &s) {
   try {
     const diskimage::binary::Bytes file =
         diskimage::dsstore::write(diskimage::dsstore::mergeRecords(
-            storedRecords(path), diskimage::dsstore::folderRecords(view)));
+            storedRecords(path), diskimage::dsstore::folderRecords(view, mDisk->record.names)));
     if (tools::writeFileAtomically(path, file, error))
       return std::nullopt;
   } catch (const diskimage::Error &e) {

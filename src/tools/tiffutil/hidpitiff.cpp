@@ -1,4 +1,5 @@
 #include "hidpitiff.h"
+#include "srgbprofile.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -13,6 +14,18 @@ namespace HiDpiTiff {
 namespace {
 
 constexpr std::uint32_t kStripBytes = 128 * 1024;
+constexpr char kSoftware[] = "tiffutil v294"; // the Mac tool names itself so
+
+// The source's own profile, else the full sRGB IEC61966-2.1 one, as the Mac tool tags every
+// image. Qt's rendition of sRGB (what its readers make of a file that only says "sRGB")
+// counts as none.
+QByteArray profileOf(const QImage &image) {
+  const QColorSpace space = image.colorSpace();
+  const QByteArray own = space.isValid() ? space.iccProfile() : QByteArray();
+  if (own.isEmpty() || own == QColorSpace(QColorSpace::SRgb).iccProfile())
+    return SrgbProfile::bytes();
+  return own;
+}
 
 bool writeDirectory(TIFF *tiff, const Picture &picture, float dpi) {
   const bool alpha = picture.image.hasAlphaChannel();
@@ -25,6 +38,7 @@ bool writeDirectory(TIFF *tiff, const Picture &picture, float dpi) {
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -39,14 +53,12 @@ bool writeDirectory(TIFF *tiff, const Picture &picture, float dpi) {
                std::max<std::uint32_t>(1, kStripBytes / (width * samples)));
   const QByteArray description = picture.description.toUtf8();
   TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, description.constData());
+  TIFFSetField(tiff, TIFFTAG_SOFTWARE, kSoftware);
   if (alpha) {
     const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
   }
-  // The source's profile, else sRGB: the Mac tool tags every image.
-  QByteArray icc = picture.image.colorSpace().iccProfile();
-  if (icc.isEmpty())
-    icc = QColorSpace(QColorSpace::SRgb).iccProfile();
+  const QByteArray icc = profileOf(picture.image);
   TIFFSetField(tiff, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.constData());
   for (std::uint32_t row = 0; row < height; ++row) {
     if (TIFFWriteScanline(tiff, const_cast<uchar *>(pixels.constScanLine(int(row))), row, 0) < 0)
