@@ -105,8 +105,6 @@ TEST_F(BlockDeviceTest, HolesAndZeroBlocksStayHolesInBothDirections) {
   std::string expected(8 * kMiB, '\0');
   expected.replace(3 * kMiB + 100, data.size(), data);
   EXPECT_TRUE(copied == expected);
-  EXPECT_TRUE(device->knownZero(4 * kMiB, 4 * kMiB));
-  EXPECT_FALSE(device->knownZero(3 * kMiB, kMiB));
   const Fd deviceFd(dir / "device", O_RDONLY);
   EXPECT_LE(blocksOf(deviceFd.fd), 64u * 1024);
 

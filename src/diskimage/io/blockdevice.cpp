@@ -346,12 +346,6 @@ uint64_t FileDevice::copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, 
       });
 }
 
-bool FileDevice::knownZero(uint64_t offset, uint64_t length) const {
-  const uint64_t end = size();
-  return offset <= end && length <= end - offset &&
-         dataRun(mFd, offset, offset + length).first == offset + length;
-}
-
 std::pair<uint64_t, uint64_t> FileDevice::dataRunFrom(uint64_t offset) const {
   const uint64_t end = size();
   return dataRun(mFd, std::min(offset, end), end);

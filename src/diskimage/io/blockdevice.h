@@ -33,7 +33,7 @@ public:
   // they go to writeZeros().
   virtual uint64_t copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length);
   // Whether the bytes are known to read as zeros without reading them (an image's zero
-  // chunks, a file's holes); false when not known.
+  // chunks); false when not known.
   virtual bool knownZero(uint64_t, uint64_t) const { return false; }
 };
 
@@ -72,7 +72,6 @@ public:
   // The stored runs only, in the kernel (copy_file_range) where the file system allows it.
   void copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const override;
   uint64_t copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) override;
-  bool knownZero(uint64_t offset, uint64_t length) const override;
   // Sets the size; growing leaves a hole that reads as zeros.
   void resize(uint64_t size);
   // The first run of stored data at or after `offset`, as [start, end); {size, size} when only

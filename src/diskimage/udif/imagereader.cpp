@@ -242,13 +242,9 @@ bool ImageReader::knownZero(uint64_t offset, uint64_t length) const {
     return false;
   for (uint64_t at = offset; at < offset + length;) {
     const ChunkEntry &chunk = chunkAt(at / kSectorSize);
-    const uint64_t start = chunk.sector * kSectorSize;
-    const uint64_t end = std::min(offset + length, start + chunkBytes(chunk));
-    // A raw chunk is zeros where its file has a hole.
-    if (chunk.type == kChunkRaw ? !mContainer->knownZero(chunk.offset + (at - start), end - at)
-                                : chunk.type != kChunkZero && chunk.type != kChunkIgnore)
+    if (chunk.type != kChunkZero && chunk.type != kChunkIgnore)
       return false;
-    at = end;
+    at = (chunk.sector + chunk.sectorCount) * kSectorSize;
   }
   return true;
 }

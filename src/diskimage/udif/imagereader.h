@@ -41,7 +41,6 @@ public:
   uint64_t volumeOffset() const;
   // Whether every chunk is raw and the data fork is the device itself (a read/write image).
   bool isFlat() const;
-  // Zero chunks, and raw chunks over holes of the file.
   bool knownZero(uint64_t offset, uint64_t length) const override;
   // Compares the data fork's and the master checksum (when stored); throws Error on a
   // mismatch.
