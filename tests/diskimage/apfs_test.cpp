@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -251,7 +252,7 @@ TEST_F(ApfsTest, AFolderInsideItselfIsAnError) {
     reader.tree();
     ADD_FAILURE() << "no error";
   } catch (const Error &e) {
-    EXPECT_EQ(std::string(e.what()), "damaged APFS volume: a folder is inside itself");
+    EXPECT_EQ(std::string(e.what()).rfind("damaged APFS volume: ", 0), 0u) << e.what();
   }
 }
 
@@ -328,4 +329,157 @@ TEST_F(ApfsTest, DamagedContainersFailWithOneClearError) {
           << c.what << ": " << e.what();
     }
   }
+}
+
+namespace {
+
+// The leaf records of the file-system tree in a container's bytes, for changing one in place:
+// `visit(node, index, key, keyLength, value, valueLength)` returns true to stop.
+template <typename Visit> bool forEachFsRecord(std::vector<uint8_t> &b, Visit visit) {
+  for (uint64_t block = 0; block < b.size() / apfs::kBlockSize; ++block) {
+    uint8_t *node = b.data() + block * apfs::kBlockSize;
+    const uint32_t type = apfs::loadLE32(node + apfs::obj::kTypeAt) & apfs::type::kMask;
+    if ((type != apfs::type::kBtree && type != apfs::type::kBtreeNode) ||
+        apfs::loadLE32(node + apfs::obj::kSubtypeAt) != apfs::type::kFsTree ||
+        apfs::loadLE16(node + apfs::btn::kLevelAt) != 0 || !apfs::objectChecksumValid(node, 4096))
+      continue;
+    const bool root = apfs::loadLE16(node + apfs::btn::kFlagsAt) & apfs::btn::kRoot;
+    const size_t keys = apfs::btn::kDataAt + apfs::loadLE16(node + apfs::btn::kTableAt + 2);
+    const size_t values = apfs::kBlockSize - (root ? apfs::btn::kInfoSize : 0);
+    for (uint32_t i = 0; i < apfs::loadLE32(node + apfs::btn::kCountAt); ++i) {
+      const uint8_t *entry = node + apfs::btn::kDataAt + 8 * i;
+      uint8_t *key = node + keys + apfs::loadLE16(entry);
+      uint8_t *value = node + values - apfs::loadLE16(entry + 4);
+      if (visit(node, i, key, apfs::loadLE16(entry + 2), value, apfs::loadLE16(entry + 6))) {
+        apfs::sealObject(node, apfs::kBlockSize);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+uint8_t recordType(const uint8_t *key) {
+  return uint8_t(apfs::loadLE64(key) >> apfs::rec::kTypeShift);
+}
+
+uint64_t recordId(const uint8_t *key) {
+  return apfs::loadLE64(key) & apfs::rec::kIdMask;
+}
+
+} // namespace
+
+// Mutants whose checksums were made to fit and that would read as another tree: each is
+// refused as a damaged volume.
+TEST_F(ApfsTest, RecordsThatChangeTheTreeUnnoticedAreRefused) {
+  writeFile(dir / "src" / "a.bin", randomBytes(20'000, 1));
+  writeFile(dir / "src" / "b.bin", randomBytes(9'000, 2));
+  writeFile(dir / "src" / "sub" / "c.txt", "c");
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
+  const fs::path image = dir / "c.apfs";
+  buildContainer(root, image);
+  const std::string bytes = readFile(image);
+  const std::vector<uint8_t> good(bytes.begin(), bytes.end());
+  const uint64_t a = child(root, "a.bin")->cnid, b = child(root, "b.bin")->cnid;
+  const uint64_t c = child(*child(root, "sub"), "c.txt")->cnid;
+
+  // Changes the first record of `type` for object `id` (any object when 0).
+  auto record = [](uint8_t type, uint64_t id, auto change) {
+    return [=](std::vector<uint8_t> &v) {
+      return forEachFsRecord(
+          v, [&](uint8_t *node, uint32_t index, uint8_t *key, size_t, uint8_t *value, size_t) {
+            if (recordType(key) != type || (id && recordId(key) != id))
+              return false;
+            change(node, index, key, value);
+            return true;
+          });
+    };
+  };
+  auto fileExtent = [&](uint64_t id, auto change) {
+    return record(apfs::rec::kFileExtent, id,
+                  [=](uint8_t *, uint32_t, uint8_t *key, uint8_t *value) { change(key, value); });
+  };
+  // Drops the record from its node's table, as if it had never been written.
+  auto drop = [](uint8_t *node, uint32_t index, uint8_t *, uint8_t *) {
+    const uint32_t count = apfs::loadLE32(node + apfs::btn::kCountAt);
+    uint8_t *table = node + apfs::btn::kDataAt;
+    std::memmove(table + 8 * index, table + 8 * (index + 1), 8 * (count - index - 1));
+    apfs::storeLE32(node + apfs::btn::kCountAt, count - 1);
+  };
+  auto dstreamSize = [](uint8_t *value, uint64_t size) {
+    // The inode's extended fields: the name, then the data stream.
+    const uint8_t *blob = value + apfs::inode::kSize;
+    size_t at = apfs::inode::kSize + 4 + 4 * apfs::loadLE16(blob);
+    for (size_t i = 0; i < apfs::loadLE16(blob); ++i) {
+      const uint8_t *h = blob + 4 + 4 * i;
+      if (h[0] == apfs::inode::kDstreamField)
+        apfs::storeLE64(value + at, size);
+      at += (apfs::loadLE16(h + 2) + 7u) / 8 * 8;
+    }
+  };
+
+  struct Case {
+    std::string what;
+    std::function<bool(std::vector<uint8_t> &)> damage;
+    std::string message;
+  } cases[] = {
+      {"an extent one block longer",
+       fileExtent(a, [](uint8_t *,
+                        uint8_t *v) { apfs::storeLE64(v, apfs::loadLE64(v) + apfs::kBlockSize); }),
+       "is not the file's in the extent-reference tree"},
+      {"an extent starting later in its file",
+       fileExtent(a, [](uint8_t *k, uint8_t *) { apfs::storeLE64(k + 8, apfs::kBlockSize); }),
+       "leave gaps or overlap"},
+      {"an extent moved to the next block",
+       fileExtent(a,
+                  [](uint8_t *, uint8_t *v) { apfs::storeLE64(v + 8, apfs::loadLE64(v + 8) + 1); }),
+       "is not the file's in the extent-reference tree"},
+      {"an extent moved onto another file's blocks",
+       fileExtent(b,
+                  [&](uint8_t *, uint8_t *v) {
+                    // b's blocks now those of a, which owns them.
+                    std::vector<uint8_t> copy = good;
+                    uint64_t aStart = 0;
+                    forEachFsRecord(copy, [&](uint8_t *, uint32_t, uint8_t *key, size_t,
+                                              uint8_t *value, size_t) {
+                      if (recordType(key) == apfs::rec::kFileExtent && recordId(key) == a)
+                        aStart = apfs::loadLE64(value + 8);
+                      return aStart != 0;
+                    });
+                    apfs::storeLE64(v + 8, aStart);
+                  }),
+       "is not the file's in the extent-reference tree"},
+      {"a size beyond the extents",
+       record(apfs::rec::kInode, a,
+              [&](uint8_t *, uint32_t, uint8_t *, uint8_t *v) { dstreamSize(v, 1u << 20); }),
+       "does not match its extents"},
+      {"a dropped directory record", record(apfs::rec::kDirRecord, apfs::rec::kRootFolder, drop),
+       "entries and holds"},
+      {"a dropped entry in a subfolder: its record and its count",
+       [&](std::vector<uint8_t> &v) {
+         const uint64_t sub = child(root, "sub")->cnid;
+         return record(apfs::rec::kDirRecord, sub, drop)(v) &&
+                record(apfs::rec::kInode, sub, [](uint8_t *, uint32_t, uint8_t *, uint8_t *v) {
+                  apfs::storeLE32(v + apfs::inode::kChildrenAt, 0);
+                })(v);
+       },
+       "inode " + std::to_string(c) + " is in no folder"},
+      {"a dropped inode", record(apfs::rec::kInode, b, drop), "file extents belong to no file"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<uint8_t> damaged = good;
+    ASSERT_TRUE(k.damage(damaged));
+    MemoryDevice device(std::move(damaged));
+    try {
+      apfs::ContainerReader reader(device, 0);
+      reader.tree();
+      ADD_FAILURE() << "no error";
+    } catch (const Error &e) {
+      EXPECT_EQ(std::string(e.what()).rfind("damaged APFS volume: ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(k.message), std::string::npos) << e.what();
+    }
+  }
+  MemoryDevice intact{std::vector<uint8_t>(good)};
+  EXPECT_NO_THROW(apfs::ContainerReader(intact, 0).tree());
 }

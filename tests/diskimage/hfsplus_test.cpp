@@ -1,4 +1,5 @@
 #include "diskfixture.h"
+#include "hfspluscheck.h"
 
 #include "diskimage/hfsplus/format.h"
 #include "diskimage/hfsplus/volumereader.h"
@@ -221,4 +222,110 @@ TEST_F(HfsPlusTest, EveryEntryButTheRootCarriesTheDateItWasAdded) {
   const Output link = run("fshfsinfo -F /Applications " + quoted(image));
   EXPECT_EQ(link.status, 0) << link.text;
   EXPECT_NE(link.text.find("Added time"), std::string::npos) << link.text;
+}
+
+// Catalogs changed so that they would read as another tree: each is refused as a damaged
+// volume, where the reader once took them.
+TEST_F(HfsPlusTest, CatalogsThatChangeTheTreeUnnoticedAreRefused) {
+  writeFile(dir / "src" / "a.bin", randomBytes(20'000, 1));
+  writeFile(dir / "src" / "b.bin", randomBytes(9'000, 2));
+  writeFile(dir / "src" / "dir" / "sub" / "c.txt", "c");
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
+  hfsplus::VolumeOptions options;
+  options.volumeName = "V";
+  options.size = 8u << 20;
+  MemoryDevice written(options.size);
+  hfsplus::writeVolume(root, options, written);
+  std::vector<uint8_t> good(options.size);
+  written.readAt(0, good.data(), good.size());
+  const uint32_t dirId = child(root, "dir")->cnid;
+  const uint32_t subId = child(*child(root, "dir"), "sub")->cnid;
+
+  using hfspluscheck::be32;
+  auto records = [](std::vector<uint8_t> &v) {
+    return hfspluscheck::Volume{v, 1024, {}}.records();
+  };
+  // The record of `name` (its thread when `thread`), found in `v`.
+  auto find = [&](std::vector<uint8_t> &v, const std::u16string &name, bool thread) {
+    uint32_t cnid = 0;
+    for (const auto &r : records(v))
+      if (r.name == name && (r.type == 1 || r.type == 2))
+        cnid = be32(v.data() + r.dataAt + 8);
+    for (const auto &r : records(v))
+      if (thread ? (r.type == 3 || r.type == 4) && r.parent == cnid : r.name == name)
+        return r;
+    ADD_FAILURE() << "no record";
+    return hfspluscheck::Record{};
+  };
+  auto store32 = [](std::vector<uint8_t> &v, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      v[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+  };
+  auto dataFork = [&](std::vector<uint8_t> &v, const std::u16string &name) {
+    return find(v, name, false).dataAt + hfsplus::catalog::kDataForkAt;
+  };
+  auto reparent = [&](std::vector<uint8_t> &v, const std::u16string &name, uint32_t parent,
+                      bool thread) {
+    store32(v, find(v, name, false).keyAt + 2, parent);
+    if (thread)
+      store32(v, find(v, name, true).dataAt + 4, parent);
+  };
+  const uint32_t catalogStart = be32(good.data() + 1024 + hfsplus::vh::kCatalogFileAt + 16);
+
+  struct Case {
+    std::string what;
+    std::function<void(std::vector<uint8_t> &)> damage;
+    std::string message;
+  } cases[] = {
+      {"a file extent over the volume header",
+       [&](auto &v) { store32(v, dataFork(v, u"a.bin") + hfsplus::fork::kExtentsAt, 0); },
+       "the volume header and \"a.bin\" share blocks"},
+      {"a file extent over the catalog",
+       [&](auto &v) {
+         store32(v, dataFork(v, u"b.bin") + hfsplus::fork::kExtentsAt, catalogStart + 1);
+       },
+       "the catalog file and \"b.bin\" share blocks"},
+      {"two files sharing blocks",
+       [&](auto &v) {
+         store32(v, dataFork(v, u"b.bin") + hfsplus::fork::kExtentsAt,
+                 be32(v.data() + dataFork(v, u"a.bin") + hfsplus::fork::kExtentsAt) + 1);
+       },
+       "\"a.bin\" and \"b.bin\" share blocks"},
+      {"a record whose kind is not its thread's",
+       [&](auto &v) { v[find(v, u"a.bin", true).dataAt + 1] = hfsplus::catalog::kFolderThread; },
+       "the thread record of \"a.bin\" is of another kind"},
+      {"a record of an unknown type", [&](auto &v) { v[find(v, u"b.bin", true).dataAt + 1] = 7; },
+       "a catalog record is of unknown type 7"},
+      {"a parent changed in the key alone", [&](auto &v) { reparent(v, u"c.txt", dirId, false); },
+       "the thread record of \"c.txt\" names another folder or name"},
+      {"an orphan: its parent changed, thread and all",
+       [&](auto &v) { reparent(v, u"c.txt", 9999, true); }, "\"c.txt\" is in no folder"},
+      {"folders inside each other, cut off from the root",
+       [&](auto &v) { reparent(v, u"dir", subId, true); },
+       "some entries are not under the root folder (folders inside themselves)"},
+      {"a key length that does not match the name",
+       [&](auto &v) {
+         const auto r = find(v, u"b.bin", false);
+         v[r.keyAt + 1] = uint8_t(v[r.keyAt + 1] + 2);
+       },
+       "a catalog key's length does not match its name"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> damaged = good;
+    c.damage(damaged);
+    ASSERT_NE(damaged, good);
+    MemoryDevice device(std::move(damaged));
+    try {
+      hfsplus::VolumeReader reader(device, 0);
+      reader.tree();
+      ADD_FAILURE() << "no error";
+    } catch (const Error &e) {
+      EXPECT_EQ(std::string(e.what()), "damaged HFS+ volume: " + c.message);
+    }
+  }
+  // The checker of the tests finds the written volume sound.
+  EXPECT_EQ(hfspluscheck::describe(hfspluscheck::check(good)), "");
+  MemoryDevice intact{std::vector<uint8_t>(good)};
+  EXPECT_NO_THROW(hfsplus::VolumeReader(intact, 0).tree());
 }

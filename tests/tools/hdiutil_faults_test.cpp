@@ -328,7 +328,7 @@ TEST_F(HdiutilFaultTest, VolumeNamesWithoutAHostFormAreRefusedAtOnce) {
   buildWorks(good);
 }
 
-TEST_F(HdiutilFaultTest, FilesHoldingMoreThanTheVolumeAreRefusedBeforeUnpacking) {
+TEST_F(HdiutilFaultTest, FilesSharingBlocksAreRefusedBeforeUnpacking) {
   // Two small files made to share the big file's blocks: 3 × 6 MB claimed on a 16 MB volume.
   writeFile(dir / "stage" / "big.bin", randomBytes(6'000'000, 3));
   writeFile(dir / "stage" / "one", std::string(1001, '1'));
@@ -353,8 +353,8 @@ TEST_F(HdiutilFaultTest, FilesHoldingMoreThanTheVolumeAreRefusedBeforeUnpacking)
   const Output out =
       run(hdiutil() + " attach " + quoted(crafted) + " -readwrite -noverify -nobrowse");
   EXPECT_EQ(out.status, 1) << out.text;
-  EXPECT_NE(out.text.find("its files hold more bytes than the volume has"), std::string::npos)
-      << out.text;
+  EXPECT_NE(out.text.find("attach failed - damaged HFS+ volume: "), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("share blocks"), std::string::npos) << out.text;
   fs::remove(crafted);
   buildWorks(image);
 }

@@ -199,6 +199,7 @@ ContainerReader::ContainerReader(const BlockDevice &device, uint64_t offset)
   mInfo.nextCnid = uint32_t(std::min<uint64_t>(loadLE64(&v[apsb::kNextObjIdAt]), 0xffffffffu));
   const auto volumeOmap = readOmap(loadLE64(&v[apsb::kOmapOidAt]), "volume object map");
   readFsTree(loadLE64(&v[apsb::kRootTreeOidAt]), volumeOmap);
+  checkStreams(loadLE64(&v[apsb::kExtentRefTreeOidAt]));
 }
 
 void ContainerReader::readFsTree(uint64_t rootOid, const std::map<uint64_t, uint64_t> &omap) {
@@ -238,6 +239,7 @@ void ContainerReader::readInode(const Record &r) {
   if ((mode & 0170000) != 0040000 && (mode & 0170000) != 0120000 && (mode & 0170000) != 0100000)
     node.parent = ~0ull; // neither file, folder nor link: left out
   e.mode = mode & 07777;
+  node.children = loadLE32(r.value + inode::kChildrenAt);
   e.createDate = hfsFromNanos(loadLE64(r.value + inode::kCreateAt));
   e.modified = unixFromNanos(loadLE64(r.value + inode::kModifyAt));
   e.changed = unixFromNanos(loadLE64(r.value + inode::kChangeAt));
@@ -257,8 +259,10 @@ void ContainerReader::readInode(const Record &r) {
       const size_t size = loadLE16(h + 2);
       if (dataAt + size > r.valueLen)
         damaged("an inode's extended fields are malformed");
-      if (h[0] == inode::kDstreamField && size >= 8)
-        e.size = loadLE64(r.value + dataAt);
+      if (h[0] == inode::kDstreamField && size >= 16) {
+        e.size = loadLE64(r.value + dataAt + inode::kDstreamSizeAt);
+        node.allocated = loadLE64(r.value + dataAt + inode::kDstreamAllocatedAt);
+      }
       dataAt += (size + 7) / 8 * 8;
     }
   }
@@ -287,7 +291,10 @@ void ContainerReader::readXattr(const Record &r) {
     return;
   if (length + 4 > r.valueLen)
     damaged("an extended attribute is cut short");
-  SourceEntry &e = mInodes[r.id].entry;
+  const auto owner = mInodes.find(r.id);
+  if (owner == mInodes.end())
+    damaged("an extended attribute belongs to no inode");
+  SourceEntry &e = owner->second.entry;
   if (name == xattr::kFinderInfo && length >= xattr::kFinderInfoSize)
     e.finderFlags = loadBE16(r.value + 4 + xattr::kFinderFlagsAt);
   if (name == xattr::kSymlink)
@@ -303,6 +310,52 @@ void ContainerReader::readFileExtent(const Record &r) {
       (x.block >= mBlocks || (x.length + kBlockSize - 1) / kBlockSize > mBlocks - x.block))
     damaged("a file extent lies outside the container");
   mExtents[r.id].push_back(x);
+}
+
+void ContainerReader::checkStreams(uint64_t extentRefTreeBlock) const {
+  // The blocks each stream owns, by first block.
+  std::map<uint64_t, PhysicalExtent> owned;
+  walkTree(extentRefTreeBlock, nullptr, type::kExtentRefTree, "extent-reference tree",
+           [&](const uint8_t *key, size_t keyLen, const uint8_t *value, size_t valueLen) {
+             if (keyLen != pext::kKeySize || valueLen != pext::kValueSize)
+               damaged("a record of the extent-reference tree is malformed");
+             const uint64_t blocks =
+                 loadLE64(value + pext::kLengthAt) & ((1ull << pext::kKindShift) - 1);
+             owned[loadLE64(key) & rec::kIdMask] = {blocks, loadLE64(value + pext::kOwnerAt)};
+           });
+  uint64_t end = 0;
+  for (const auto &[start, extent] : owned) {
+    if (start < end || extent.blocks > mBlocks - std::min(start, mBlocks))
+      damaged("the extent-reference tree gives blocks twice or beyond the container");
+    end = start + extent.blocks;
+  }
+  std::map<uint64_t, const Inode *> streams;
+  for (const auto &[id, node] : mInodes)
+    if (node.entry.kind == Kind::File)
+      streams[node.streamId] = &node;
+  for (const auto &[stream, extents] : mExtents)
+    if (!streams.count(stream))
+      damaged("file extents belong to no file");
+  for (const auto &[stream, node] : streams) {
+    const auto found = mExtents.find(stream);
+    uint64_t covered = 0;
+    if (found != mExtents.end())
+      for (const Extent &x : found->second) {
+        if (x.logical != covered || x.length % kBlockSize != 0)
+          damaged("the extents of \"" + node->entry.name + "\" leave gaps or overlap");
+        covered += x.length;
+        if (x.block == 0)
+          continue; // a hole
+        const auto ref = owned.upper_bound(x.block);
+        if (ref == owned.begin() || std::prev(ref)->second.owner != stream ||
+            x.block + x.length / kBlockSize > std::prev(ref)->first + std::prev(ref)->second.blocks)
+          damaged("an extent of file " + std::to_string(node->entry.cnid) +
+                  " is not the file's in the extent-reference tree");
+      }
+    if (covered != node->allocated || node->entry.size > node->allocated)
+      damaged("the size of file " + std::to_string(node->entry.cnid) +
+              " does not match its extents");
+  }
 }
 
 SourceEntry ContainerReader::tree() const {
@@ -321,12 +374,20 @@ SourceEntry ContainerReader::tree() const {
     if (e.kind != Kind::Folder)
       return e;
     const auto children = mChildren.find(id);
-    if (children == mChildren.end())
+    const size_t count = children == mChildren.end() ? 0 : children->second.size();
+    if (count != it->second.children)
+      damaged("folder " + std::to_string(id) + " counts " + std::to_string(it->second.children) +
+              " entries and holds " + std::to_string(count));
+    if (count == 0)
       return e;
     for (const auto &[name, child] : children->second) {
       const auto c = mInodes.find(child);
-      if (c != mInodes.end() && c->second.parent == ~0ull)
+      if (c != mInodes.end() && c->second.parent != id && c->second.parent != ~0ull)
+        damaged("\"" + name + "\" names another folder as its own");
+      if (c != mInodes.end() && c->second.parent == ~0ull) {
+        placed.insert(child);
         continue;
+      }
       SourceEntry entry = build(child, depth + 1);
       entry.name = name;
       e.children.push_back(std::move(entry));
@@ -336,6 +397,11 @@ SourceEntry ContainerReader::tree() const {
   SourceEntry root = build(rec::kRootFolder, 0);
   if (root.kind != Kind::Folder)
     damaged("the root is not a folder");
+  // Each inode is in a folder: beside the root, only the private folder and what it holds
+  // live outside the tree.
+  for (const auto &[id, node] : mInodes)
+    if (!placed.count(id) && id != rec::kPrivateFolder && node.parent != rec::kPrivateFolder)
+      damaged("inode " + std::to_string(id) + " is in no folder");
   return root;
 }
 
@@ -375,7 +441,7 @@ void ContainerReader::copyFile(uint32_t cnid, int fd) const {
       if (x.block && x.logical < size)
         mDevice.copyToFile(mOffset + x.block * kBlockSize, fd, x.logical,
                            std::min(x.length, size - x.logical));
-  if (::ftruncate(fd, off_t(size)) != 0) // holes, and a tail past the last extent
+  if (::ftruncate(fd, off_t(size)) != 0) // holes left out
     throwErrno("cannot write a file");
 }
 

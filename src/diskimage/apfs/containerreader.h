@@ -36,7 +36,12 @@ private:
   struct Inode {
     uint64_t parent = 0;
     uint64_t streamId = 0;
+    uint64_t allocated = 0; // bytes of the data stream's extents
+    uint32_t children = 0;  // a folder's entries
     SourceEntry entry;
+  };
+  struct PhysicalExtent {
+    uint64_t blocks, owner;
   };
 
   const Inode &fileInode(uint32_t cnid) const;
@@ -60,6 +65,9 @@ private:
   void readDirRecord(const Record &r);
   void readXattr(const Record &r);
   void readFileExtent(const Record &r);
+  // Every file's extents cover its data stream without gaps or overlaps, and each lies in an
+  // extent the extent-reference tree gives that stream.
+  void checkStreams(uint64_t extentRefTreeBlock) const;
 
   const BlockDevice &mDevice;
   uint64_t mOffset;

@@ -52,8 +52,13 @@ private:
   struct Fork {
     uint64_t size = 0;
     std::vector<Extent> extents;
+    bool whole = true; // false: more extents in the extents file, which is not read
   };
+  // The fork as the record holds it; a fork that lies outside the volume or is larger than its
+  // blocks is damage.
   Fork parseFork(const uint8_t *at, const std::string &what) const;
+  // parseFork() of a fork that must be whole to be read.
+  Fork parseWholeFork(const uint8_t *at, const std::string &what) const;
   void readFork(const Fork &fork, uint64_t offset, void *data, size_t length) const;
   // Calls `piece(deviceOffset, forkOffset, length)` for each run of the fork's bytes in
   // [offset, offset + length), in order.
@@ -61,6 +66,10 @@ private:
   void forEachRun(const Fork &fork, uint64_t offset, uint64_t length, Piece piece) const;
   const Fork &forkOf(uint32_t cnid) const;
   void readCatalog();
+  // Each entry is under the root folder and matches its thread record.
+  void checkLinks() const;
+  // No two forks, and no fork and a volume header, share a block.
+  void checkBlocks() const;
 
   const BlockDevice &mDevice;
   uint64_t mOffset;
@@ -73,6 +82,15 @@ private:
   std::map<uint32_t, uint32_t> mParents;
   std::map<uint32_t, std::vector<uint32_t>> mChildren; // in catalog order
   std::map<uint32_t, Fork> mForks;
+  std::map<uint32_t, Fork> mResourceForks; // only checked: their bytes are not read
+  struct Key {
+    uint32_t parent;
+    std::u16string name;
+    bool operator==(const Key &) const = default;
+  };
+  std::map<uint32_t, Key> mKeys;    // each entry's key
+  std::map<uint32_t, Key> mThreads; // each thread record's link, by the CNID it is for
+  std::map<uint32_t, bool> mThreadIsFolder;
 };
 
 } // namespace diskimage::hfsplus
