@@ -98,8 +98,7 @@ VolumeLayout VolumeReader::layout() const {
   l.attributesBlocks = attributes.extents[0].count;
   l.bitmap.resize(size_t(std::min<uint64_t>(bitmap.size, (uint64_t(mTotalBlocks) + 7) / 8)));
   readFork(bitmap, 0, l.bitmap.data(), l.bitmap.size());
-  // Blocks any fork uses count as used even where the bitmap says otherwise (an update that
-  // stopped between its header and its bitmap).
+  // Blocks any fork uses count as used even where a damaged bitmap says otherwise.
   auto mark = [&](const Fork &f) {
     for (const Extent &e : f.extents)
       for (uint64_t b = e.start; b < uint64_t(e.start) + e.count && b / 8 < l.bitmap.size(); ++b)
