@@ -296,6 +296,25 @@ TEST_F(HdiutilFaultTest, KilledConvertLeavesNoPartialImage) {
   buildWorks(image);
 }
 
+TEST_F(HdiutilFaultTest, PartialsOfKilledWritersGoWithTheNextRunToTheSameOutput) {
+  writeFile(dir / "stage" / "a.txt", "a");
+  const fs::path image = create(dir / "stage", "Partial", "8m");
+  // What a convert and a fallback detach killed between their link and their rename leave.
+  const fs::path convertLeft = dir / ".final.dmg.k1LLed", detachLeft = dir / ".Partial.dmg.k1LLed";
+  writeFile(convertLeft, "half an image");
+  writeFile(detachLeft, "half an image");
+  const Output converted = run(hdiutil() + " convert " + quoted(image) + " -format UDZO -o " +
+                               quoted(dir / "final.dmg"));
+  EXPECT_EQ(converted.status, 0) << converted.text;
+  EXPECT_FALSE(fs::exists(convertLeft));
+  EXPECT_TRUE(fs::exists(detachLeft)); // another output's
+  const Mount m = attach(image);
+  EXPECT_EQ(run(hdiutil() + " detach " + m.device).status, 0);
+  EXPECT_FALSE(fs::exists(detachLeft));
+  fs::remove(dir / "final.dmg");
+  buildWorks(image);
+}
+
 TEST_F(HdiutilFaultTest, VolumeNamesWithoutAHostFormAreRefusedAtOnce) {
   writeFile(dir / "stage" / "a.txt", "a");
   const fs::path good = create(dir / "stage", "VolZName", "8m");
