@@ -90,7 +90,6 @@ VolumeLayout VolumeReader::layout() const {
                  extents.extents.size() == 1 && attributes.whole && attributes.extents.size() == 1;
   if (!l.contiguous)
     return l;
-  l.bitmapStart = bitmap.extents[0].start;
   l.bitmapBlocks = bitmap.extents[0].count;
   l.extentsStart = extents.extents[0].start;
   l.extentsBlocks = extents.extents[0].count;

@@ -22,8 +22,8 @@ using volume::VolumeInfo;
 struct VolumeLayout {
   uint32_t totalBlocks = 0;
   bool journaled = false;
-  bool contiguous = false; // the allocation, extents and attributes files each in one run
-  uint32_t bitmapStart = 0, bitmapBlocks = 0;
+  bool contiguous = false;   // the allocation, extents and attributes files each in one run
+  uint32_t bitmapBlocks = 0; // the bitmap may lie anywhere: an update moves it
   uint32_t extentsStart = 0, extentsBlocks = 0;
   uint32_t attributesStart = 0, attributesBlocks = 0;
   std::vector<uint8_t> bitmap; // one bit per block, most significant first; set: in use
