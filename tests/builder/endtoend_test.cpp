@@ -297,7 +297,11 @@ TEST_F(EndToEndHfsTest, LogNamesEveryStepAndToolRun) {
 TEST_F(EndToEndHfsTest, SevenZipTestsItCleanAndUnpacksEveryItem) {
   expectSevenZipAccepted(built());
   const QString volume = built().files() + "/Velmora Demo";
-  EXPECT_EQ(treeUnder(volume), kVolumeTree);
+  // With the file system's two private folders, as 7-Zip shows them on a Mac-made volume.
+  QStringList tree =
+      kVolumeTree + QStringList{"[HFS+ Private Data]", ".HFS+ Private Directory Data\r"};
+  tree.sort();
+  EXPECT_EQ(treeUnder(volume), tree);
   EXPECT_EQ(readFile(volume + "/Read Me.txt"), "Drag the app onto Applications.\n");
   EXPECT_EQ(readFile(volume + "/Demo.app/Contents/MacOS/Demo"), "#!/bin/sh\necho demo\n");
   EXPECT_EQ(readFile(volume + "/Demo.app/Contents/Info.plist"),

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """What the Finder reads in a built image, checked with readers we did not write.
 
-Builds a project whose volume name is accented, under Tokyo time, and reads its .DS_Store and
-background alias with dmgbuild's own ds_store and mac_alias readers (shipped in the npm package
-dmg-builder), the dates against sleuthkit's istat, the volume icon with icns2png and a walk of
-its entries, the background with tiffinfo and one file with fshfsinfo. Then runs two Finder
-scripts in a row on a read/write image and checks that the second keeps the first's layout.
+Builds a project whose volume and app names are accented, under Tokyo time, on HFS+ and on
+APFS, and reads its .DS_Store and background alias with dmgbuild's own ds_store and mac_alias
+readers (shipped in the npm package dmg-builder), the names as each volume stores them, the
+dates against sleuthkit's istat, the volume's own metadata with sleuthkit, fshfsinfo and
+apfsck, the volume icon with icns2png and a walk of its entries, and the background with
+tiffinfo and Little CMS (against the profile of the Apple-made TIFF that dmg-builder ships).
+Then runs two Finder scripts in a row on a read/write image and checks that the second keeps
+the first's layout.
 
 Usage: finder_peer_readers.py --build-project BIN --tools DIR --cache DIR
 The readers are installed into DIR (--cache) with npm on the first run.
@@ -25,7 +28,8 @@ import uuid
 import zlib
 
 PEER_PACKAGE = "dmg-builder@24.13.3"
-VOLUME = "Démo Café"  # typed composed; HFS+ stores it decomposed
+VOLUME = "Démo Café"  # typed composed; HFS+ stores it decomposed, APFS as typed
+APP = "Démo.app"
 TIME_ZONE = "Asia/Tokyo"  # 9 hours east of GMT, no daylight saving
 HFS_EPOCH = datetime.datetime(1904, 1, 1, tzinfo=datetime.timezone.utc)
 
@@ -33,8 +37,20 @@ failures = []
 
 
 def nfd(name):
-    """A name as the .DS_Store holds it: in its HFS+ catalog form, decomposed."""
+    """A name as the .DS_Store holds it on HFS+: in its catalog form, decomposed."""
     return unicodedata.normalize("NFD", name)
+
+
+def stored(name, volume):
+    """A name as the volume stores it, and so as the Finder's records must hold it:
+    decomposed on HFS+, as created (here: typed composed) on APFS."""
+    return name if volume.apfs else nfd(name)
+
+
+def utf16_name(name):
+    """An alias's Unicode name: the count of UTF-16 units, then the units."""
+    encoded = name.encode("utf-16-be")
+    return struct.pack(">H", len(encoded) // 2) + encoded
 
 
 def check(condition, what, detail=""):
@@ -121,26 +137,38 @@ def hfs_date(text):
 
 
 class Volume:
-    """A raw HFS+ volume, read with sleuthkit."""
+    """A raw HFS+ volume, or the volume in a raw APFS container, read with sleuthkit."""
 
-    def __init__(self, raw):
+    def __init__(self, raw, apfs):
         self.raw = raw
-        listing = run(["fls", "-r", "-p", raw]).stdout.decode()
-        self.inodes = {unicodedata.normalize("NFC", m.group(2)): int(m.group(1))
-                       for m in re.finditer(r"^\S+ (?:\* )?(\d+):\t(.*)$", listing, re.M)}
+        self.apfs = apfs
+        self.fs = []
+        if apfs:
+            pool = run(["pstat", raw]).stdout.decode()
+            self.block = int(re.search(r"APSB Block Number: (\d+)", pool).group(1))
+            self.fs = ["-P", "apfs", "-B", str(self.block)]
+        listing = run(["fls", "-r", "-p"] + self.fs + [raw]).stdout.decode()
+        # The names as stored, and by their composed form.
+        self.names = {m.group(2): int(m.group(1))
+                      for m in re.finditer(r"^\S+ (?:\* )?(\d+):\t(.*)$", listing, re.M)}
+        self.inodes = {unicodedata.normalize("NFC", name): inode
+                       for name, inode in self.names.items()}
+
+    def istat(self, inode):
+        return run(["istat", "-z", "UTC"] + self.fs + [self.raw, str(inode)]).stdout.decode()
 
     def created(self, inode):
-        text = run(["istat", "-z", "UTC", self.raw, str(inode)]).stdout.decode()
-        return hfs_date(re.search(r"^Created:\t(\S+ \S+)", text, re.M).group(1))
+        text = self.istat(inode)
+        return hfs_date(re.search(r"^Created:\t+(\S+ \d\d:\d\d:\d\d)", text, re.M).group(1))
 
     def file(self, path):
-        return run(["icat", self.raw, str(self.inodes[path])]).stdout
+        return run(["icat"] + self.fs + [self.raw, str(self.inodes[path])]).stdout
 
 
-def raw_volume(image, folder):
+def raw_volume(image, folder, apfs=False):
     raw = os.path.join(folder, os.path.basename(image) + ".raw")
     run(["dmg2img", "-i", image, "-o", raw])
-    return Volume(raw)
+    return Volume(raw, apfs)
 
 
 def read_store(volume, folder, ds_store):
@@ -171,6 +199,7 @@ def alias_tags(record):
 
 
 def check_alias(record, volume, mac_alias):
+    fs = "APFS" if volume.apfs else "HFS+"
     mac_roman = unicodedata.normalize("NFC", VOLUME).encode("mac_roman")
     check(record[10] == len(mac_roman) and record[11:11 + record[10]] == mac_roman,
           "alias volume name field is Mac Roman of the composed name", record[10:38])
@@ -180,14 +209,20 @@ def check_alias(record, volume, mac_alias):
     ids = [t for t, _ in tags]
     check(ids[:3] == [0, 16, 17] and all(len(v) == 8 for t, v in tags if t in (16, 17)),
           "alias carries tags 16 and 17 after the parent name", ids)
+    values = dict(tags)
+    check(values.get(15) == utf16_name(stored(VOLUME, volume)),
+          "alias volume name (tag 15) as the %s volume stores it" % fs, values.get(15))
+    check(values.get(14) == utf16_name("background.tiff"), "alias file name (tag 14)",
+          values.get(14))
 
     root_created = volume.created(2)
     tiff_created = volume.created(volume.inodes[".background/background.tiff"])
-    header_created = struct.unpack(">I", open(volume.raw, "rb").read(1024 + 20)[1024 + 16:])[0]
-    # The root folder is dated when the build staged it, the header when it made the volume.
-    check(0 <= header_created - (root_created + 9 * 3600) <= 60,
-          "the volume header keeps Tokyo local time, 9 hours after the root folder's GMT date",
-          (header_created, root_created))
+    if not volume.apfs:
+        header_created = struct.unpack(">I", open(volume.raw, "rb").read(1024 + 20)[1024 + 16:])[0]
+        # The root folder is dated when the build staged it, the header when it made the volume.
+        check(0 <= header_created - (root_created + 9 * 3600) <= 60,
+              "the volume header keeps Tokyo local time, 9 hours after the root folder's GMT date",
+              (header_created, root_created))
     check(struct.unpack(">I", record[38:42])[0] == root_created,
           "alias volume date is the root folder's creation date (istat)",
           (struct.unpack(">I", record[38:42])[0], root_created))
@@ -201,10 +236,11 @@ def check_alias(record, volume, mac_alias):
         encoded = unicodedata.normalize("NFC", name).encode()
         utf8[at:at + size] = bytes([len(encoded)]) + encoded + bytes(size - 1 - len(encoded))
     alias = mac_alias.Alias.from_bytes(bytes(utf8))
-    nfc = lambda text: unicodedata.normalize("NFC", text)
-    check(nfc(alias.volume.name) == VOLUME, "mac_alias: volume name", alias.volume.name)
-    check(nfc(alias.volume.posix_path or "") == "/Volumes/" + VOLUME,
+    check(alias.volume.name == stored(VOLUME, volume), "mac_alias: volume name as stored",
+          alias.volume.name)
+    check(alias.volume.posix_path == "/Volumes/" + stored(VOLUME, volume),
           "mac_alias: mount point", alias.volume.posix_path)
+    # The Finder's own aliases say HFS+ on an APFS volume too.
     check(alias.volume.fs_type == b"H+", "mac_alias: HFS+ volume", alias.volume.fs_type)
     check(alias.target.filename == "background.tiff", "mac_alias: file name", alias.target.filename)
     check(alias.target.posix_path == "/.background/background.tiff", "mac_alias: path",
@@ -287,10 +323,49 @@ def check_iconutil(tools, folder):
     check_icns(open(out, "rb").read(), out, expected)
 
 
-def check_tiff(path):
+def tiff_profiles(path):
+    """The ICC profile of each image of a big-endian TIFF."""
+    data = open(path, "rb").read()
+    profiles = []
+    at = struct.unpack(">I", data[4:8])[0]
+    while at:
+        count = struct.unpack(">H", data[at:at + 2])[0]
+        for k in range(count):
+            tag, _, length, offset = struct.unpack(">HHII", data[at + 2 + 12 * k:at + 14 + 12 * k])
+            if tag == 34675:
+                profiles.append(data[offset:offset + length])
+        at = struct.unpack(">I", data[at + 2 + 12 * count:at + 6 + 12 * count])[0]
+    return profiles
+
+
+def profile_description(profile):
+    """The ASCII text of a version 2 profile's 'desc' tag."""
+    for k in range(struct.unpack(">I", profile[128:132])[0]):
+        signature, offset, _ = struct.unpack(">4sII", profile[132 + 12 * k:144 + 12 * k])
+        if signature == b"desc" and profile[offset:offset + 4] == b"desc":
+            length = struct.unpack(">I", profile[offset + 8:offset + 12])[0]
+            return profile[offset + 12:offset + 11 + length].decode("latin-1")
+    return None
+
+
+def lab_values(profile_path):
+    """CIELAB of a spread of RGB colours through a profile, as Little CMS converts them."""
+    colours = "".join("%d %d %d\n" % (r, g, b) for r in range(0, 256, 51)
+                      for g in range(0, 256, 51) for b in range(0, 256, 51))
+    result = subprocess.run(["transicc", "-i" + profile_path, "-o*Lab", "-t1", "-n"],
+                            input=colours.encode(), capture_output=True)
+    return [tuple(map(float, line.split())) for line in result.stdout.decode().splitlines()
+            if len(line.split()) == 3]
+
+
+def check_tiff(path, folder, apple_tiff):
     text = run(["tiffinfo", path]).stdout.decode(errors="replace")
     check(text.count("ICC Profile: <present>") == 2, "tiffinfo: both images carry an ICC profile",
           text)
+    check(text.count("Software: tiffutil v294") == 2, "tiffinfo: both images name tiffutil v294",
+          text)
+    check(text.count("Sample Format: unsigned integer") == 2,
+          "tiffinfo: both images give their samples' format", text)
     sizes = [tuple(map(int, m))
              for m in re.findall(r"Image Width: (\d+) Image Length: (\d+)", text)]
     samples = [int(m) for m in re.findall(r"Samples/Pixel: (\d+)", text)]
@@ -298,6 +373,104 @@ def check_tiff(path):
     expected = [max(1, 131072 // (w * s)) for (w, _), s in zip(sizes, samples)]
     check(len(rows) == 2 and rows == expected, "tiffinfo: strips of at most 128 KiB",
           (sizes, samples, rows))
+
+    profiles = tiff_profiles(path)
+    check(len(profiles) == 2 and all(profile_description(p) == "sRGB IEC61966-2.1"
+                                     for p in profiles),
+          "both images carry an sRGB IEC61966-2.1 profile",
+          [profile_description(p) for p in profiles])
+    if not profiles:
+        return
+    # Little CMS converts colours through it as through the profile of Apple's own TIFF.
+    ours, apple = os.path.join(folder, "ours.icc"), os.path.join(folder, "apple.icc")
+    open(ours, "wb").write(profiles[0])
+    apple_profiles = tiff_profiles(apple_tiff) or [b""]
+    open(apple, "wb").write(apple_profiles[0])
+    check(apple_profiles[0][36:40] == b"acsp"
+          and profile_description(apple_profiles[0]) == "sRGB IEC61966-2.1",
+          "the Apple-made TIFF's profile is sRGB IEC61966-2.1")
+    ours_lab, apple_lab = lab_values(ours), lab_values(apple)
+    worst = max((sum((x - y) ** 2 for x, y in zip(a, b)) ** 0.5
+                 for a, b in zip(ours_lab, apple_lab)), default=None)
+    check(len(ours_lab) == 216 and len(apple_lab) == 216 and worst < 0.1,
+          "transicc: the profile converts colours as Apple's does (at most 0.1 delta E)",
+          (len(ours_lab), len(apple_lab), worst))
+
+
+def catalog_records(catalog):
+    """(parent, name, record) for every leaf record of an HFS+ catalog file."""
+    node_size = struct.unpack(">H", catalog[14 + 18:14 + 20])[0]
+    for at in range(0, len(catalog) - node_size + 1, node_size):
+        node = catalog[at:at + node_size]
+        kind, count = struct.unpack(">bxH", node[8:12])
+        if kind != -1:
+            continue
+        offsets = [struct.unpack(">H", node[node_size - 2 - 2 * i:node_size - 2 * i])[0]
+                   for i in range(count + 1)]
+        for start, end in zip(offsets, offsets[1:]):
+            key_length, parent, name_length = struct.unpack(">HIH", node[start:start + 8])
+            name = node[start + 8:start + 8 + 2 * name_length].decode("utf-16-be")
+            yield parent, name, node[start + 2 + key_length:end]
+
+
+def check_hfs_volume(volume):
+    """The volume as a Mac user's: the two private folders, one link per entry, the user's
+    ownership and the root's text encoding, no date added on links."""
+    private = {"^^^^HFS+ Private Data": (16, "d---------"),
+               ".HFS+ Private Directory Data^": (17, "dr-xr-xr-t")}
+    for name, (cnid, mode) in private.items():
+        text = volume.istat(cnid) if volume.names.get(name) == cnid else ""
+        check(all(line in text for line in ("Mode:\t" + mode, "uid / gid: 0 / 0",
+                                             "Owner flags: 2 - immutable",
+                                             "Name locked\nIs invisible")),
+              "sleuthkit: private folder %s is %d, root's, immutable, invisible" % (name, cnid),
+              text or volume.names)
+    root = volume.istat(2)
+    check("uid / gid: 501 / 20" in root and "Text encoding:\t7e" in root,
+          "sleuthkit: the root folder is the user's, in text encoding 126", root)
+    owners = {volume.istat(volume.inodes[p]).count("uid / gid: 501 / 20")
+              for p in ("Read Me.txt", APP, "Applications", ".background/background.tiff")}
+    check(owners == {1}, "sleuthkit: the entries belong to user 501, group staff", owners)
+
+    records = [(parent, name, r) for parent, name, r in
+               catalog_records(run(["icat", volume.raw, "4"]).stdout)
+               if struct.unpack(">h", r[:2])[0] in (1, 2)]
+    links = {(parent, name): struct.unpack(">I", r[44:48])[0] for parent, name, r in records}
+    check(len(links) > 10 and all(n == (0 if parent == 1 else 1)
+                                  for (parent, _), n in links.items()),
+          "catalog (icat): every entry's link count is 1, the root's 0",
+          {k: n for k, n in links.items() if n != (0 if k[0] == 1 else 1)})
+
+    # Like Apple's own volumes: a link has no date added, which fshfsinfo needs to show it.
+    info = run(["fshfsinfo", "-F", "/Applications", volume.raw], check_status=False)
+    check(info.returncode != 0 and b"unable to retrieve added time" in info.stderr + info.stdout,
+          "fshfsinfo: the link has no date added", info.stdout + info.stderr)
+
+
+def check_apfs_volume(volume):
+    """The volume as newfs_apfs made it and the file system wrote it."""
+    text = run(["fsstat"] + volume.fs + [volume.raw]).stdout.decode()
+    check(re.search(r"^Formatted by: newfs_apfs \(\d+(\.\d+)*\)$", text, re.M),
+          "sleuthkit: formatted by newfs_apfs", text)
+    check(re.search(r"^Unmount Logs\n-+\n.*\n.* \(UTC\)  apfs_kext \(\d+(\.\d+)*\)$", text, re.M),
+          "sleuthkit: last written by apfs_kext", text)
+    root = volume.istat(2)
+    check("owner / group: 501 / 20" in root and "Name: purgeable-drecs-fixed" in root,
+          "sleuthkit: the root folder is the user's and marked purgeable-drecs-fixed", root)
+    # The key metadata's system version: 12 bytes into the crypto state at 96 of the superblock.
+    with open(volume.raw, "rb") as f:
+        f.seek(volume.block * 4096 + 96 + 12)
+        version = struct.unpack("<I", f.read(4))[0]
+        f.seek(0x568)  # the container's newest mounted version, in groups of three digits
+        mounted = struct.unpack("<Q", f.read(8))[0]
+    build = "%d%c%d" % (version >> 24, chr(version >> 16 & 0xFF), version & 0xFFFF)
+    check(re.fullmatch(r"\d\d[A-Z]\d+", build), "the key metadata names a system build", build)
+    kext = re.search(r"apfs_kext \((\d+)\.(\d+)\.(\d+)\)", text)
+    check(kext and mounted == sum(int(n) * 1000 ** (4 - k) for k, n in enumerate(kext.groups())),
+          "the newest mounted version is the one that last wrote the volume", mounted)
+    check_result = run(["/usr/sbin/apfsck", "-cuw", volume.raw], check_status=False)
+    check(check_result.returncode == 0 and not check_result.stdout + check_result.stderr,
+          "apfsck: the container is sound", check_result.stdout + check_result.stderr)
 
 
 def layout_script(lines):
@@ -415,7 +588,8 @@ def check_peer_store_kept(tools, folder, env, ds_store):
           "ds_store: dmgbuild's position stays beside the script's", (app, notes))
 
 
-def build_project(build_project_bin, folder, env):
+def build_project(build_project_bin, folder, env, filesystem):
+    folder = os.path.join(folder, filesystem.replace("+", "plus"))
     source = os.path.join(folder, "source")
     os.makedirs(os.path.join(source, "Démo.app", "Contents", "MacOS"))
     open(os.path.join(source, "Démo.app", "Contents", "MacOS", "demo"), "w").write("#!/bin/sh\n")
@@ -427,9 +601,10 @@ def build_project(build_project_bin, folder, env):
 
     project = json.loads(run([build_project_bin, "--template"], env).stdout)
     project["volumeName"] = VOLUME
+    project["filesystem"] = filesystem
     project["volumeIconPath"] = icon
     link = next(i for i in project["items"] if i.get("symlinkTarget"))
-    app = dict(link, id=str(uuid.uuid4()).upper(), displayName="Démo.app", symlinkTarget="",
+    app = dict(link, id=str(uuid.uuid4()).upper(), displayName=APP, symlinkTarget="",
                sourcePath=os.path.join(source, "Démo.app"), x=150, y=170)
     notes = dict(app, id=str(uuid.uuid4()).upper(), displayName="Read Me.txt",
                  sourcePath=os.path.join(source, "Read Me.txt"), x=300, y=300)
@@ -438,8 +613,25 @@ def build_project(build_project_bin, folder, env):
     open(path, "w").write(json.dumps(project))
     image = os.path.join(folder, VOLUME + ".dmg")
     log = run([build_project_bin, path, image], env).stdout.decode()
-    check("⚠️" not in log, "the build logs no warning", log)
-    return image
+    check("⚠️" not in log, "the %s build logs no warning" % filesystem, log)
+    return image, folder
+
+
+def check_finder_records(volume, folder, ds_store, mac_alias):
+    """The .DS_Store and the background alias, with the names as the volume stores them."""
+    fs = "APFS" if volume.apfs else "HFS+"
+    check(stored(APP, volume) in volume.names, "sleuthkit: the app's name as %s stores it" % fs,
+          volume.names)
+    with read_store(volume, folder, ds_store) as store:
+        options = entry(store, ".", "icvp") or {}
+        check(options.get("backgroundType") == 2, "ds_store: a picture background", options)
+        app = entry(store, stored(APP, volume), "Iloc")
+        check(app == (150, 170), "ds_store: the app's position, keyed as %s stores its name" % fs,
+              app)
+        other = unicodedata.normalize("NFC" if not volume.apfs else "NFD", APP)
+        check(entry(store, other, "Iloc") is None, "ds_store: no key in the other form")
+        if check("backgroundImageAlias" in options, "ds_store: a background alias", options):
+            check_alias(bytes(options["backgroundImageAlias"]), volume, mac_alias)
 
 
 def main():
@@ -448,7 +640,9 @@ def main():
     parser.add_argument("--tools", required=True)
     parser.add_argument("--cache", required=True)
     args = parser.parse_args()
-    sys.path.insert(0, install_readers(args.cache))
+    vendor = install_readers(args.cache)
+    sys.path.insert(0, vendor)
+    apple_tiff = os.path.join(os.path.dirname(vendor), "templates", "background.tiff")
     import ds_store
     import mac_alias
 
@@ -458,15 +652,10 @@ def main():
         for key in ("HOME", "XDG_RUNTIME_DIR"):
             os.makedirs(env[key], mode=0o700)
 
-        image = build_project(args.build_project, folder, env)
-        volume = raw_volume(image, folder)
-        with read_store(volume, folder, ds_store) as store:
-            options = entry(store, ".", "icvp") or {}
-            check(options.get("backgroundType") == 2, "ds_store: a picture background", options)
-            app = entry(store, nfd("Démo.app"), "Iloc")
-            check(app == (150, 170), "ds_store: the app's position", app)
-            if check("backgroundImageAlias" in options, "ds_store: a background alias", options):
-                check_alias(bytes(options["backgroundImageAlias"]), volume, mac_alias)
+        image, built = build_project(args.build_project, folder, env, "HFS+")
+        volume = raw_volume(image, built)
+        check_finder_records(volume, built, ds_store, mac_alias)
+        check_hfs_volume(volume)
 
         icns = os.path.join(folder, "VolumeIcon.icns")
         open(icns, "wb").write(volume.file(".VolumeIcon.icns"))
@@ -475,7 +664,7 @@ def main():
 
         tiff = os.path.join(folder, "background.tiff")
         open(tiff, "wb").write(volume.file(".background/background.tiff"))
-        check_tiff(tiff)
+        check_tiff(tiff, folder, apple_tiff)
 
         for path in ("/Read Me.txt", "/Démo.app/Contents/MacOS/demo"):
             info = run(["fshfsinfo", "-F", path, volume.raw], check_status=False)
@@ -483,6 +672,11 @@ def main():
             check(info.returncode == 0 and re.search(r"Added time\t+: \w", text)
                   and "Added time\t\t: Not set" not in text,
                   "fshfsinfo -F %s shows the date added" % path, text + info.stderr.decode())
+
+        image, built = build_project(args.build_project, folder, env, "APFS")
+        volume = raw_volume(image, built, apfs=True)
+        check_finder_records(volume, built, ds_store, mac_alias)
+        check_apfs_volume(volume)
 
         check_two_scripts(args.tools, folder, env, ds_store)
         check_peer_store_kept(args.tools, folder, env, ds_store)

@@ -137,6 +137,41 @@ TEST_F(ApfsTest, StandardTreePassesApfsckAndReadsBackInOurReaderAndInIndependent
   EXPECT_NE(list.text.find("Symbolic Link = /Applications"), std::string::npos) << list.text;
 }
 
+// sleuthkit reads the volume as newfs_apfs made it and the file system then wrote it, of
+// macOS 12.1 (21C52): who made and who changed it, the root folder's owner and attribute; the
+// system version is in the volume's key metadata.
+TEST_F(ApfsTest, TheVolumeReadsAsNewfsApfsMadeIt) {
+  writeFile(dir / "src" / "a.txt", "a");
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
+  const fs::path image = dir / "c.apfs";
+  buildContainer(root, image);
+
+  const Output pool = run("pstat " + quoted(image));
+  const size_t at = pool.text.find("APSB Block Number: ");
+  ASSERT_NE(at, std::string::npos) << pool.text;
+  const uint64_t block = std::stoull(pool.text.substr(at + 19));
+  const std::string volume = "-P apfs -B " + std::to_string(block) + " " + quoted(image);
+  const Output fsstat = run("fsstat " + volume);
+  EXPECT_NE(fsstat.text.find("Formatted by: newfs_apfs (1933.61.1)\n"), std::string::npos)
+      << fsstat.text;
+  EXPECT_NE(fsstat.text.find("Unmount Logs"), std::string::npos) << fsstat.text;
+  EXPECT_NE(fsstat.text.find(" (UTC)  apfs_kext (1933.61.1)\n"), std::string::npos) << fsstat.text;
+  const Output istat = run("istat " + volume + " 2");
+  EXPECT_NE(istat.text.find("owner / group: 501 / 20\n"), std::string::npos) << istat.text;
+  EXPECT_NE(istat.text.find("Name: purgeable-drecs-fixed   Resident   size: 4"), std::string::npos)
+      << istat.text;
+
+  // The key metadata's system version (12 bytes into the crypto state at 96): 21 << 24 |
+  // 'C' << 16 | 52. The container's newest mounted version (at 0x568): 1933.61.1 in groups of
+  // three digits.
+  const std::string bytes = readFile(image);
+  const auto *container = reinterpret_cast<const uint8_t *>(bytes.data());
+  EXPECT_EQ(apfs::loadLE32(container + block * apfs::kBlockSize + 96 + 12), 0x15430034u);
+  EXPECT_EQ(apfs::loadLE64(container + 0x568), 1'933'061'001'000'000u);
+  const Output check = run("apfsck -cuw " + quoted(image));
+  EXPECT_EQ(check.status, 0) << check.text;
+}
+
 TEST_F(ApfsTest, OurReaderReadsAContainerMkapfsMade) {
   const fs::path image = dir / "mk.apfs";
   { FileDevice::create(image.string())->resize(kSize); }
@@ -306,7 +341,7 @@ TEST_F(ApfsTest, DamagedContainersFailWithOneClearError) {
          const uint64_t copyAt = apfs::loadLE64(b.data() + apfs::nx::kDescBaseAt) + 2;
          uint8_t *newer = b.data() + copyAt * apfs::kBlockSize;
          std::copy(b.begin(), b.begin() + apfs::kBlockSize, newer);
-         apfs::storeLE64(newer + apfs::obj::kXidAt, 2);
+         apfs::storeLE64(newer + apfs::obj::kXidAt, apfs::kXid + 1);
          apfs::storeLE64(newer + apfs::nx::kFsOidAt, 99999);
          apfs::sealObject(newer, apfs::kBlockSize);
        },

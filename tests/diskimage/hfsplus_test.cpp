@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <unistd.h>
 
 using namespace diskimage;
@@ -114,7 +115,8 @@ TEST_F(HfsPlusTest, FiveThousandFilesNeedAMultiLevelCatalogAndAllArrive) {
   hfsplus::VolumeReader reader(*device, 0);
   EXPECT_EQ(countFiles(reader.tree()), 5000u);
   const Output list = run("7zz l " + quoted(image));
-  EXPECT_NE(list.text.find("5000 files, 11 folders"), std::string::npos)
+  // The root, ten folders and the two private ones.
+  EXPECT_NE(list.text.find("5000 files, 13 folders"), std::string::npos)
       << list.text.substr(0, 500);
   const Output fls = run("fls -r -f hfs " + quoted(image) + " | grep -c 'r/r .*File '");
   EXPECT_EQ(fls.text, "5000\n");
@@ -200,7 +202,7 @@ TEST_F(HfsPlusTest, RecordedIdsFlagsAndDatesAreKept) {
   EXPECT_EQ(child(tree, "new.txt")->cnid, 41u);
 }
 
-TEST_F(HfsPlusTest, EveryEntryButTheRootCarriesTheDateItWasAdded) {
+TEST_F(HfsPlusTest, FilesAndFoldersButNotTheRootOrLinksCarryTheDateTheyWereAdded) {
   makeStandardTree(dir / "src");
   // 2024-03-05 06:07:08 UTC as the modification time, which becomes the creation date.
   const auto when = std::chrono::file_clock::from_sys(
@@ -219,9 +221,111 @@ TEST_F(HfsPlusTest, EveryEntryButTheRootCarriesTheDateItWasAdded) {
     EXPECT_NE(info.text.find("Added time\t\t: Mar 05, 2024 06:07:08"), std::string::npos)
         << info.text;
   }
+  // A link has none, as on a Mac-made volume, so fshfsinfo refuses it.
   const Output link = run("fshfsinfo -F /Applications " + quoted(image));
-  EXPECT_EQ(link.status, 0) << link.text;
-  EXPECT_NE(link.text.find("Added time"), std::string::npos) << link.text;
+  EXPECT_NE(link.status, 0) << link.text;
+  EXPECT_NE(link.text.find("unable to retrieve added time"), std::string::npos) << link.text;
+}
+
+namespace {
+
+// The catalog record of the entry named `name` (ASCII) in folder `parent`, from the catalog
+// file's bytes: the record follows its key {key length, parent, name length, UTF-16 name}.
+std::string catalogRecord(const std::string &catalog, uint32_t parent, const std::string &name) {
+  std::string key;
+  auto be = [&key](uint32_t v, int bytes) {
+    for (int k = bytes - 1; k >= 0; --k)
+      key += char(v >> (8 * k));
+  };
+  be(uint32_t(6 + 2 * name.size()), 2);
+  be(parent, 4);
+  be(uint32_t(name.size()), 2);
+  for (char c : name)
+    be(uint8_t(c), 2);
+  const size_t at = catalog.find(key);
+  return at == std::string::npos ? std::string() : catalog.substr(at + key.size(), 88);
+}
+
+uint32_t be32(const std::string &bytes, size_t at) {
+  return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+         uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+}
+
+} // namespace
+
+TEST_F(HfsPlusTest, TheVolumeHoldsWhatAMacUsersVolumeHolds) {
+  makeStandardTree(dir / "src");
+  const fs::path image = dir / "t.dmg";
+  buildImage(dir / "src", image, 16u << 20);
+
+  // sleuthkit: the two private folders as newfs_hfs numbers them and the kernel makes them,
+  // owned by root, immutable, invisible and name-locked; the user's entries are the user's.
+  const Output fls = run("fls -f hfs " + quoted(image));
+  EXPECT_NE(fls.text.find("d/d 16:\t^^^^HFS+ Private Data\n"), std::string::npos) << fls.text;
+  EXPECT_NE(fls.text.find("d/d 17:\t.HFS+ Private Directory Data^\n"), std::string::npos);
+  const struct {
+    uint32_t cnid;
+    const char *mode;
+  } privateFolders[] = {{16, "d---------"}, {17, "dr-xr-xr-t"}};
+  for (const auto &p : privateFolders) {
+    const Output istat = run("istat -f hfs " + quoted(image) + " " + std::to_string(p.cnid));
+    for (const std::string &line :
+         {std::string("Mode:\t") + p.mode, std::string("uid / gid: 0 / 0"),
+          std::string("Owner flags: 2 - immutable"), std::string("Name locked\nIs invisible")})
+      EXPECT_NE(istat.text.find(line), std::string::npos) << line << "\n" << istat.text;
+  }
+  const Output root = run("istat -f hfs " + quoted(image) + " 2");
+  EXPECT_NE(root.text.find("uid / gid: 501 / 20"), std::string::npos) << root.text;
+  EXPECT_NE(root.text.find("Text encoding:\t7e"), std::string::npos) << root.text;
+
+  // The catalog as icat extracts it: each entry's link count (BSD "special", 44 bytes into
+  // its record) is 1, the root's 0; owner 501, group 20 (at 32 and 36).
+  const std::string catalog = run("icat -f hfs " + quoted(image) + " 4").text;
+  const struct {
+    uint32_t parent;
+    const char *name;
+    uint32_t owner, group, links;
+  } records[] = {{1, "Test Volume", 501, 20, 0},
+                 {2, "a.txt", 501, 20, 1},
+                 {2, "sub", 501, 20, 1},
+                 {2, "Applications", 501, 20, 1},
+                 {2, ".HFS+ Private Directory Data\r", 0, 0, 1}};
+  for (const auto &r : records) {
+    const std::string record = catalogRecord(catalog, r.parent, r.name);
+    ASSERT_EQ(record.size(), 88u) << r.name;
+    EXPECT_EQ(be32(record, 32), r.owner) << r.name;
+    EXPECT_EQ(be32(record, 36), r.group) << r.name;
+    EXPECT_EQ(be32(record, 44), r.links) << r.name;
+  }
+
+  // Our reader leaves the private folders out, as a Mac does.
+  auto device = FileDevice::openRead(image);
+  const volume::SourceEntry tree = hfsplus::VolumeReader(*device, 0).tree();
+  std::set<std::string> names;
+  for (const auto &c : tree.children)
+    names.insert(c.name);
+  EXPECT_EQ(names,
+            (std::set<std::string>{"Applications", "Cafe\xCC\x81", "a.txt", "empty", "sub"}));
+}
+
+TEST_F(HfsPlusTest, EntriesThatHoldIdsSixteenAndSeventeenKeepThem) {
+  // A volume written before it had private folders gave its first entries 16 and 17.
+  writeFile(dir / "src" / "first.txt", "1");
+  writeFile(dir / "src" / "second.txt", "2");
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
+  for (auto &c : root.children)
+    c.cnid = c.name == "first.txt" ? 16 : 17;
+  hfsplus::VolumeOptions options;
+  options.volumeName = "Old";
+  options.size = 8u << 20;
+  options.nextCnid = 18;
+  MemoryDevice volume(options.size);
+  EXPECT_EQ(hfsplus::writeVolume(root, options, volume), 20u); // the private folders: 18, 19
+
+  const volume::SourceEntry tree = hfsplus::VolumeReader(volume, 0).tree();
+  EXPECT_EQ(child(tree, "first.txt")->cnid, 16u);
+  EXPECT_EQ(child(tree, "second.txt")->cnid, 17u);
+  EXPECT_EQ(tree.children.size(), 2u);
 }
 
 // Catalogs changed so that they would read as another tree: each is refused as a damaged

@@ -86,13 +86,15 @@ size_t fileCount(const fs::path &folder) {
   return n;
 }
 
-// Paths inside the volume of an image, as 7-Zip lists them.
+// Paths inside the volume of an image, as 7-Zip lists them, without the two private folders.
 std::set<std::string> listed(const fs::path &image) {
   std::set<std::string> paths;
   std::istringstream lines(run("7zz l -slt " + quoted(image)).text);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("Path = ", 0) == 0 && line.find('/') != std::string::npos && line[7] != '/')
       paths.insert(line.substr(line.find('/') + 1));
+  paths.erase("[HFS+ Private Data]");
+  paths.erase(".HFS+ Private Directory Data\r");
   return paths;
 }
 

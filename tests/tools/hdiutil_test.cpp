@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The volume's paths as 7-Zip lists them. It puts an HFS+ volume's entries in a folder named
-// after the volume, an APFS volume's at the top.
+// The volume's paths as 7-Zip lists them, without an HFS+ volume's two private folders. It puts
+// an HFS+ volume's entries in a folder named after the volume, an APFS volume's at the top.
 std::set<std::string> listed(const fs::path &image, bool inVolumeFolder = true) {
   std::set<std::string> paths;
   std::istringstream lines(run("7zz l -slt " + diskfixture::quoted(image)).text);
@@ -34,6 +34,8 @@ std::set<std::string> listed(const fs::path &image, bool inVolumeFolder = true) 
     else if (inVolumeFolder && path.find('/') != std::string::npos)
       paths.insert(path.substr(path.find('/') + 1));
   }
+  paths.erase("[HFS+ Private Data]");
+  paths.erase(".HFS+ Private Directory Data\r");
   return paths;
 }
 

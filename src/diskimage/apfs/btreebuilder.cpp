@@ -69,7 +69,7 @@ std::vector<uint8_t> makeNode(const std::vector<const TreeRecord *> &records, co
   storeLE16(&b[btn::kKeyFreeListAt], btn::kInvalidOffset);
   storeLE16(&b[btn::kValueFreeListAt], btn::kInvalidOffset);
   storeLE64(&b[obj::kOidAt], oid);
-  storeLE64(&b[obj::kXidAt], kFirstXid);
+  storeLE64(&b[obj::kXidAt], kXid);
   storeLE32(&b[obj::kTypeAt], (root ? type::kBtree : type::kBtreeNode) | spec.storage);
   storeLE32(&b[obj::kSubtypeAt], spec.subtype);
   return b;

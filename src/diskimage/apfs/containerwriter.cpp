@@ -23,7 +23,20 @@ using Kind = SourceEntry::Kind;
 using Block = std::vector<uint8_t>;
 
 constexpr uint32_t kOwner = 99, kGroup = 99; // "unknown": ownership is ignored on disk images
-constexpr char kFormattedBy[] = "velmora hdiutil";
+// The root folder belongs to the user who made the volume, the first account in group staff.
+constexpr uint32_t kRootOwner = 501, kRootGroup = 20;
+// The volume reads as made by newfs_apfs and then written by the file system, both of macOS 12.1
+// (build 21C52), as a Mac's hdiutil leaves it.
+constexpr char kFormattedBy[] = "newfs_apfs (1933.61.1)";
+constexpr char kModifiedBy[] = "apfs_kext (1933.61.1)";
+constexpr uint32_t kOsVersion = apsb::osVersion(21, 'C', 52);
+// The newest file system version that mounted the container: 1933.61.1 in groups of three
+// digits, as that version writes it.
+constexpr uint64_t kNewestMountedVersion = 1933'061'001'000'000;
+static_assert(sizeof kFormattedBy <= apsb::kModifierIdSize &&
+              sizeof kModifiedBy <= apsb::kModifierIdSize);
+// The value newfs_apfs gives the root folder's "purgeable-drecs-fixed" attribute.
+constexpr uint32_t kPurgeableDrecsFixed = 2;
 constexpr uint16_t kCryptoMajorVersion = 5;
 constexpr uint32_t kProtectionClassF = 6;
 constexpr uint32_t kIpTxMultiplier = 16;
@@ -42,7 +55,7 @@ void randomUuid(uint8_t *uuid) {
 Block newObject(uint64_t oid, uint32_t objectType, uint32_t subtype = 0, size_t size = kBlockSize) {
   Block b(size, 0);
   storeLE64(&b[obj::kOidAt], oid);
-  storeLE64(&b[obj::kXidAt], kFirstXid);
+  storeLE64(&b[obj::kXidAt], kXid);
   storeLE32(&b[obj::kTypeAt], objectType);
   storeLE32(&b[obj::kSubtypeAt], subtype);
   return b;
@@ -102,7 +115,7 @@ Block chunkBitmap(uint64_t used) {
 TreeRecord omapRecord(uint64_t oid, uint64_t block) {
   TreeRecord r{Block(omap::kKeySize, 0), Block(omap::kValueSize, 0)};
   storeLE64(&r.key[omap::kKeyOidAt], oid);
-  storeLE64(&r.key[omap::kKeyXidAt], kFirstXid);
+  storeLE64(&r.key[omap::kKeyXidAt], kXid);
   storeLE32(&r.value[omap::kValueSizeAt], kBlockSize);
   storeLE64(&r.value[omap::kValueAddressAt], block);
   return r;
@@ -281,8 +294,8 @@ void Writer::addInode(std::vector<FsRecord> &out, const SourceEntry &e, uint64_t
   storeLE64(v + inode::kAccessAt, nanosFromUnix(e.accessed ? e.accessed : e.modified));
   storeLE64(v + inode::kFlagsAt, e.finderFlags ? inode::kHasFinderInfo : 0);
   storeLE32(v + inode::kChildrenAt, folder ? uint32_t(e.children.size()) : 1);
-  storeLE32(v + inode::kOwnerAt, kOwner);
-  storeLE32(v + inode::kGroupAt, kGroup);
+  storeLE32(v + inode::kOwnerAt, id == rec::kRootFolder ? kRootOwner : kOwner);
+  storeLE32(v + inode::kGroupAt, id == rec::kRootFolder ? kRootGroup : kGroup);
   storeLE16(v + inode::kModeAt, uint16_t(typeBits | (e.mode & 07777)));
   r.value.insert(r.value.end(), xfields.begin(), xfields.end());
   out.push_back({id, rec::kInode, 0, {}, std::move(r)});
@@ -310,6 +323,10 @@ std::vector<TreeRecord> Writer::fsRecords() const {
   addDirRecord(all, rec::kRootParent, "root", rec::kRootFolder, drec::kFolder, created);
   addDirRecord(all, rec::kRootParent, "private-dir", rec::kPrivateFolder, drec::kFolder, created);
   addInode(all, mRoot, rec::kRootFolder, rec::kRootParent, "root", nullptr);
+  Block purgeable(4);
+  storeLE32(purgeable.data(), kPurgeableDrecsFixed);
+  all.push_back(
+      xattrRecord(rec::kRootFolder, xattr::kPurgeableDrecsFixed, xattr::kEmbedded, purgeable));
   addInode(all, privateFolder, rec::kPrivateFolder, rec::kRootParent, "private-dir", nullptr);
   for (const Item &item : mItems) {
     const SourceEntry &e = *item.entry;
@@ -388,7 +405,7 @@ void Writer::writeSpacemanObject(const Geometry &g, uint64_t usedEnd) {
   storeLE32(&s[sm::kIpBitmapOffsetAt], g.ipBitmapOffsetsAt);
   storeLE32(&s[sm::kIpBmFreeNextOffsetAt], g.ipFreeNextAt);
   for (uint32_t i = 0; i < g.ipBitmapSize; ++i) {
-    storeLE64(&s[sm::kIpXidsAt + 8 * i], kFirstXid);
+    storeLE64(&s[sm::kIpXidsAt + 8 * i], kXid);
     storeLE16(&s[g.ipBitmapOffsetsAt + 2 * i], uint16_t(i));
   }
   for (uint32_t i = 0; i < g.ipBitmapBlocks; ++i) {
@@ -420,7 +437,7 @@ void Writer::writeChunkInfo(const Geometry &g, uint64_t usedEnd) {
       const uint64_t blocks = std::min<uint64_t>(kBlocksPerChunk, g.blocks - first);
       const uint64_t used = usedEnd > first ? std::min(usedEnd - first, blocks) : 0;
       uint8_t *ci = &info[sm::kCibEntriesAt + sm::kChunkInfoSize * count];
-      storeLE64(ci + sm::kCiXidAt, kFirstXid);
+      storeLE64(ci + sm::kCiXidAt, kXid);
       storeLE64(ci + sm::kCiAddressAt, first);
       storeLE32(ci + sm::kCiBlockCountAt, uint32_t(blocks));
       storeLE32(ci + sm::kCiFreeCountAt, uint32_t(blocks - used));
@@ -504,7 +521,7 @@ void Writer::writeSuperblock(const Geometry &g, uint64_t nextOid) {
   storeLE64(&nxsb[nx::kIncompatAt], nx::kIncompatVersion2);
   std::copy(mContainerUuid, mContainerUuid + 16, &nxsb[nx::kUuidAt]);
   storeLE64(&nxsb[nx::kNextOidAt], nextOid);
-  storeLE64(&nxsb[nx::kNextXidAt], kFirstXid + 1);
+  storeLE64(&nxsb[nx::kNextXidAt], kXid + 1);
   storeLE32(&nxsb[nx::kDescBlocksAt], g.descBlocks);
   storeLE32(&nxsb[nx::kDataBlocksAt], g.dataBlocks);
   storeLE64(&nxsb[nx::kDescBaseAt], g.descBase);
@@ -519,6 +536,7 @@ void Writer::writeSuperblock(const Geometry &g, uint64_t nextOid) {
   storeLE32(&nxsb[nx::kMaxFileSystemsAt], maxVolumes(g.blocks));
   storeLE64(&nxsb[nx::kFsOidAt], kVolumeOid);
   storeLE64(&nxsb[nx::kEphemeralInfoAt], ephemeralInfo(g.blocks));
+  storeLE64(&nxsb[nx::kNewestMountedVersionAt], kNewestMountedVersion);
   sealObject(nxsb.data(), nxsb.size());
   write(g.descBase + 1, nxsb);
   write(0, nxsb);
@@ -534,6 +552,7 @@ void Writer::writeVolume(const Geometry &g, const Trees &trees, uint64_t allocat
   uint8_t *crypto = &v[apsb::kMetaCryptoAt];
   storeLE16(crypto + apsb::kCryptoMajorAt, kCryptoMajorVersion);
   storeLE32(crypto + apsb::kCryptoClassAt, kProtectionClassF);
+  storeLE32(crypto + apsb::kCryptoOsVersionAt, kOsVersion);
   storeLE16(crypto + apsb::kCryptoKeyRevisionAt, 1);
   storeLE32(&v[apsb::kRootTreeTypeAt], type::kVirtual | type::kBtree);
   storeLE32(&v[apsb::kExtentRefTreeTypeAt], type::kPhysical | type::kBtree);
@@ -556,9 +575,18 @@ void Writer::writeVolume(const Geometry &g, const Trees &trees, uint64_t allocat
   // The creation date, kept in local time by the caller, is stored in GMT.
   storeLE64(formattedBy + apsb::kModifierTimeAt,
             nanosFromHfs(uint32_t(int64_t(mOptions.createDate) - localOffset())));
-  storeLE64(formattedBy + apsb::kModifierXidAt, kFirstXid);
+  storeLE64(formattedBy + apsb::kModifierXidAt, kFormatXid);
+  uint8_t *modifiedBy = &v[apsb::kModifiedByAt];
+  std::copy(kModifiedBy, kModifiedBy + sizeof kModifiedBy - 1, modifiedBy + apsb::kModifierIdAt);
+  storeLE64(modifiedBy + apsb::kModifierTimeAt, mNow);
+  storeLE64(modifiedBy + apsb::kModifierXidAt, kXid);
   std::copy(mOptions.volumeName.begin(), mOptions.volumeName.end(), &v[apsb::kVolNameAt]);
   storeLE32(&v[apsb::kNextDocIdAt], 3);
+  // No inode was ever cloned: the epoch is the first id the volume gave out.
+  storeLE64(&v[apsb::kCloneinfoIdEpochAt], rec::kFirstUserId);
+  storeLE64(&v[apsb::kCloneinfoXidAt], kXid);
+  storeLE32(&v[apsb::kFextTreeTypeAt], type::kPhysical | type::kBtree);
+  storeLE32(&v[apsb::kReservedTypeAt], type::kPhysical | type::kBtree);
   sealObject(v.data(), v.size());
   write(g.volumeBlock(), v);
 }

@@ -7,7 +7,10 @@
 namespace diskimage::apfs {
 
 constexpr uint32_t kBlockSize = 4096;
-constexpr uint64_t kFirstXid = 1; // the one transaction a written container holds
+// A written container holds one transaction, the second: the first is the format's, as on a
+// volume that newfs_apfs made and the file system then filled.
+constexpr uint64_t kFormatXid = 1;
+constexpr uint64_t kXid = 2;
 
 inline uint16_t loadLE16(const uint8_t *p) {
   return uint16_t(p[0] | p[1] << 8);
@@ -60,6 +63,7 @@ constexpr int kDataBlocksAt = 108, kDescBaseAt = 112, kDataBaseAt = 120, kDescNe
 constexpr int kDataNextAt = 132, kDescIndexAt = 136, kDescLenAt = 140, kDataIndexAt = 144;
 constexpr int kDataLenAt = 148, kSpacemanOidAt = 152, kOmapOidAt = 160, kReaperOidAt = 168;
 constexpr int kMaxFileSystemsAt = 180, kFsOidAt = 184, kEphemeralInfoAt = 1312;
+constexpr int kNewestMountedVersionAt = 1384;
 constexpr uint64_t kIncompatVersion2 = 2;
 } // namespace nx
 
@@ -130,12 +134,21 @@ constexpr int kRootTreeOidAt = 136, kExtentRefTreeOidAt = 144, kSnapMetaTreeOidA
 constexpr int kNextObjIdAt = 176, kNumFilesAt = 184, kNumDirectoriesAt = 192;
 constexpr int kNumSymlinksAt = 200, kTotalAllocatedAt = 224, kUuidAt = 240;
 constexpr int kLastModTimeAt = 256, kFsFlagsAt = 264, kFormattedByAt = 272, kVolNameAt = 704;
-constexpr int kNextDocIdAt = 960;
+constexpr int kNextDocIdAt = 960, kCloneinfoIdEpochAt = 984, kCloneinfoXidAt = 992;
+constexpr int kFextTreeTypeAt = 1040, kReservedTypeAt = 1044;
 constexpr uint64_t kCaseInsensitive = 1, kHardlinkMaps = 2, kUnencrypted = 1;
+constexpr int kModifiedByAt = 320; // eight entries, newest first
 // The key metadata's crypto state, from kMetaCryptoAt.
-constexpr int kCryptoMajorAt = 0, kCryptoClassAt = 8, kCryptoKeyRevisionAt = 16;
+constexpr int kCryptoMajorAt = 0, kCryptoClassAt = 8, kCryptoOsVersionAt = 12;
+constexpr int kCryptoKeyRevisionAt = 16;
 // A "formatted by" or "modified by" entry: who, when, and the last xid it wrote.
 constexpr int kModifierIdAt = 0, kModifierTimeAt = 32, kModifierXidAt = 40, kModifierIdSize = 32;
+
+// An operating system build such as "21C52" as the crypto state keeps it: the major number in
+// the top byte, the letter in the next, the build number in the low 16 bits.
+constexpr uint32_t osVersion(uint8_t major, char letter, uint16_t build) {
+  return uint32_t(major) << 24 | uint32_t(uint8_t(letter)) << 16 | build;
+}
 } // namespace apsb
 
 // File-system records: the key starts with the object id (low 60 bits) and the record type.
@@ -190,7 +203,8 @@ constexpr int kFlagsAt = 0, kLengthAt = 2, kDataAt = 4;
 constexpr uint16_t kEmbedded = 2, kFileSystemOwned = 4;
 constexpr char kFinderInfo[] = "com.apple.FinderInfo";
 constexpr char kSymlink[] = "com.apple.fs.symlink";
-constexpr int kFinderInfoSize = 32, kFinderFlagsAt = 8; // big-endian, as on HFS+
+constexpr char kPurgeableDrecsFixed[] = "purgeable-drecs-fixed"; // on the root folder
+constexpr int kFinderInfoSize = 32, kFinderFlagsAt = 8;          // big-endian, as on HFS+
 } // namespace xattr
 
 constexpr uint64_t kSecondsFrom1904To1970 = 2082844800u;

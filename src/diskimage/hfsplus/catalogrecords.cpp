@@ -16,6 +16,7 @@ void storeName(uint8_t *at, const std::u16string &name) {
 void storeCommon(uint8_t *r, int16_t type, uint16_t flags, const CatalogAttributes &a) {
   using namespace catalog;
   storeBE16(r + kTypeAt, uint16_t(type));
+  flags |= a.flags;
   storeBE16(r + kFlagsAt, a.dateAdded ? uint16_t(flags | kHasDateAdded) : flags);
   storeBE32(r + kDateAddedAt, a.dateAdded);
   storeBE32(r + kIdAt, a.cnid);
@@ -25,7 +26,12 @@ void storeCommon(uint8_t *r, int16_t type, uint16_t flags, const CatalogAttribut
   storeBE32(r + kAccessDateAt, a.accessDate);
   storeBE32(r + kOwnerAt, a.owner);
   storeBE32(r + kGroupAt, a.group);
+  r[kOwnerFlagsAt] = a.ownerFlags;
   storeBE16(r + kModeAt, a.mode);
+  storeBE32(r + kSpecialAt, a.linkCount);
+  storeBE16(r + kFinderLocationAt, uint16_t(a.locationV));
+  storeBE16(r + kFinderLocationAt + 2, uint16_t(a.locationH));
+  storeBE32(r + kTextEncodingAt, a.textEncoding);
 }
 
 } // namespace

@@ -10,11 +10,16 @@ namespace diskimage::hfsplus {
 
 struct CatalogAttributes {
   uint32_t cnid = 0;
+  uint16_t flags = 0; // record flags beyond those the record's kind and fields imply
   uint32_t createDate = 0, contentModDate = 0, attributeModDate = 0, accessDate = 0;
-  uint32_t owner = 99, group = 99; // "unknown": ownership is ignored on disk images
-  uint16_t mode = 0;               // with the file-type bits
+  uint32_t owner = 0, group = 0;
+  uint8_t ownerFlags = 0; // BSD owner flags
+  uint16_t mode = 0;      // with the file-type bits
+  uint32_t linkCount = 0; // kept in the BSD info's special field
   uint16_t finderFlags = 0;
+  int16_t locationV = 0, locationH = 0; // the icon's place in its folder
   uint32_t dateAdded = 0; // when the entry came into its folder, Unix seconds; 0: none
+  uint32_t textEncoding = 0;
 };
 
 // Key {parent CNID, name}, with its key length in front.

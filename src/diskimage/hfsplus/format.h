@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // HFS Plus on-disk layout (Apple TN1150), all fields big-endian. Offsets are into the structure
 // named by the namespace.
@@ -20,6 +21,19 @@ constexpr uint32_t kRootFolderId = 2;
 constexpr uint32_t kExtentsFileId = 3;
 constexpr uint32_t kCatalogFileId = 4;
 constexpr uint32_t kFirstUserId = 16;
+
+// The two folders a Mac keeps in the root of a volume it has mounted, for the files and the
+// folders that hard links share: 16 and 17 on a new volume, never shown by the Finder. Both
+// are owned by root, immutable, invisible and name-locked, and dated with the root folder.
+constexpr std::u16string_view kPrivateFilesName{u"\0\0\0\0HFS+ Private Data", 21};
+constexpr std::u16string_view kPrivateFoldersName = u".HFS+ Private Directory Data\r";
+constexpr uint16_t kPrivateFilesMode = 0040000;    // d---------
+constexpr uint16_t kPrivateFoldersMode = 0041555;  // dr-xr-xr-t
+constexpr int16_t kPrivateFolderLocation = 0x4000; // the icon's place, both coordinates
+
+// A volume made on a Mac belongs to its user: the first account (501) in group staff (20).
+constexpr uint32_t kMacUserId = 501, kStaffGroupId = 20;
+constexpr uint32_t kTextEncodingMacUnicode = 126; // a Mac-made volume's root folder has it
 
 // Volume header.
 namespace vh {
@@ -67,23 +81,27 @@ constexpr uint32_t kMaxKeyLength = 516;
 constexpr uint32_t kFolderRecordSize = 88;
 constexpr uint32_t kFileRecordSize = 248;
 constexpr uint16_t kThreadExists = 0x0002;
+constexpr uint16_t kHasFolderCount = 0x0010;
 constexpr uint16_t kHasDateAdded = 0x0080; // the extended Finder info holds the date added
 // Shared by folder and file records.
 constexpr int kTypeAt = 0, kFlagsAt = 2, kValenceAt = 4, kIdAt = 8, kCreateDateAt = 12;
 constexpr int kContentModDateAt = 16, kAttributeModDateAt = 20, kAccessDateAt = 24;
 constexpr int kBackupDateAt = 28, kOwnerAt = 32, kGroupAt = 36, kAdminFlagsAt = 40;
-constexpr int kOwnerFlagsAt = 41, kModeAt = 42, kSpecialAt = 44;
+constexpr int kOwnerFlagsAt = 41, kModeAt = 42, kSpecialAt = 44; // special: the link count
 constexpr int kUserInfoAt = 48; // file: type, creator, finder flags; folder: rect, flags
 constexpr int kFinderInfoAt = 64;
 constexpr int kDateAddedAt = kFinderInfoAt + 4; // u32, Unix seconds (GMT)
 constexpr int kTextEncodingAt = 80;
 constexpr int kFileTypeAt = 48, kFileCreatorAt = 52, kFileFinderFlagsAt = 56;
 constexpr int kFolderFinderFlagsAt = 56;
+constexpr int kFinderLocationAt = 58;     // the icon's place in its folder: v, h
+constexpr uint8_t kOwnerImmutable = 0x02; // BSD owner flag
 constexpr int kDataForkAt = 88, kResourceForkAt = 168;
 } // namespace catalog
 
 // Finder flags.
 constexpr uint16_t kHasCustomIcon = 0x0400;
+constexpr uint16_t kNameLocked = 0x1000;
 constexpr uint16_t kIsInvisible = 0x4000;
 
 constexpr uint32_t fourCC(const char (&s)[5]) {

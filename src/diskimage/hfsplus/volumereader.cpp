@@ -30,7 +30,12 @@ std::u16string readName(const uint8_t *at, size_t available) {
   std::u16string name(length, u'\0');
   for (size_t i = 0; i < length; ++i)
     name[i] = char16_t(loadBE16(at + 2 + 2 * i));
-  // Such a name has no form on this host that could be written back.
+  return name;
+}
+
+// Refuses a name that has no form on this host that could be written back.
+void checkName(const std::u16string &name) {
+  const size_t length = name.size();
   for (size_t i = 0; i < length; ++i) {
     const char16_t c = name[i];
     if (c == 0)
@@ -41,7 +46,6 @@ std::u16string readName(const uint8_t *at, size_t available) {
     if (high)
       ++i;
   }
-  return name;
 }
 
 } // namespace
@@ -105,7 +109,10 @@ VolumeLayout VolumeReader::layout() const {
   };
   for (const Fork *f : {&bitmap, &extents, &attributes, &mCatalog})
     mark(*f);
-  for (const auto &[cnid, f] : mForks)
+  for (const auto *forks : {&mForks, &mResourceForks})
+    for (const auto &[cnid, f] : *forks)
+      mark(f);
+  for (const Fork &f : mHiddenForks)
     mark(f);
   return l;
 }
@@ -237,6 +244,17 @@ void VolumeReader::readCatalog() {
       if (size <
           (type == catalog::kFolderRecord ? catalog::kFolderRecordSize : catalog::kFileRecordSize))
         damaged("a catalog record is cut short");
+      // The private folders are the file system's own, hidden as a Mac hides them, and so is
+      // what they hold; their forks still count as in use.
+      if ((parent == kRootFolderId && (name == kPrivateFilesName || name == kPrivateFoldersName)) ||
+          mHidden.count(parent)) {
+        mHidden.insert(loadBE32(r + catalog::kIdAt));
+        if (type == catalog::kFileRecord)
+          for (const int at : {catalog::kDataForkAt, catalog::kResourceForkAt})
+            mHiddenForks.push_back(parseFork(r + at, "a private file"));
+        continue;
+      }
+      checkName(name);
       SourceEntry e;
       e.name = posixName(name);
       e.cnid = loadBE32(r + catalog::kIdAt);
@@ -305,7 +323,7 @@ void VolumeReader::checkLinks() const {
     }
   }
   for (const auto &[cnid, link] : mThreads)
-    if (!mKeys.count(cnid))
+    if (!mKeys.count(cnid) && !mHidden.count(cnid))
       damaged("a thread record names a missing entry");
   // Every entry is reached from the root: none is in a loop of folders cut off from it.
   size_t reached = 0;
@@ -346,6 +364,8 @@ void VolumeReader::checkBlocks() const {
     claim(f, "\"" + mEntries.at(cnid).name + "\"");
   for (const auto &[cnid, f] : mResourceForks)
     claim(f, "the resource fork of \"" + mEntries.at(cnid).name + "\"");
+  for (const Fork &f : mHiddenForks)
+    claim(f, "a private file");
   std::sort(claims.begin(), claims.end(),
             [](const Claim &a, const Claim &b) { return a.start < b.start; });
   size_t widest = 0; // the claim reaching furthest so far

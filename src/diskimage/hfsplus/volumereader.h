@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +36,7 @@ public:
   VolumeReader(const BlockDevice &device, uint64_t offset);
 
   const VolumeInfo &info() const override { return mInfo; }
-  // The tree in catalog order.
+  // The tree in catalog order, without the two private folders.
   SourceEntry tree() const override;
   // Reads a file's data fork bytes.
   void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const override;
@@ -91,6 +92,8 @@ private:
   std::map<uint32_t, Key> mKeys;    // each entry's key
   std::map<uint32_t, Key> mThreads; // each thread record's link, by the CNID it is for
   std::map<uint32_t, bool> mThreadIsFolder;
+  std::set<uint32_t> mHidden;     // the private folders and what is in them
+  std::vector<Fork> mHiddenForks; // of the files in them
 };
 
 } // namespace diskimage::hfsplus

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <openssl/rand.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,10 @@ uint32_t localNow() {
   std::tm local{};
   ::localtime_r(&now, &local);
   return volume::hfsDate(int64_t(now) + local.tm_gmtoff);
+}
+
+int64_t unixTime(uint32_t hfsDate) {
+  return int64_t(hfsDate) - int64_t(kSecondsFrom1904To1970);
 }
 
 uint32_t blocksFor(uint64_t bytes) {
@@ -54,6 +59,11 @@ public:
 
 private:
   void collect(SourceEntry &folder, const std::string &where);
+  void addPrivateFolders();
+  bool isPrivateFolder(const SourceEntry &e) const {
+    return &e == &mPrivateFolders[0] || &e == &mPrivateFolders[1];
+  }
+  CatalogAttributes attributesOf(const SourceEntry &e) const;
   std::vector<BTreeRecord> catalogRecords() const;
   bool placeInExisting(std::vector<uint8_t> &bitmap);
   void writeHeader(uint64_t at, uint32_t totalBlocks, uint32_t freeBlocks, uint32_t dataEnd);
@@ -68,6 +78,7 @@ private:
   const std::function<void()> &mBeforeWriting;
   std::u16string mVolumeName;
   std::vector<Item> mItems; // everything but the root, children sorted within each folder
+  SourceEntry mPrivateFolders[2];
   uint32_t mNextCnid = kFirstUserId;
   uint32_t mFiles = 0, mFolders = 0;
   uint32_t mCreateDate = 0;
@@ -81,6 +92,10 @@ void Writer::collect(SourceEntry &folder, const std::string &where) {
   std::vector<std::pair<std::u16string, SourceEntry *>> children;
   for (SourceEntry &child : folder.children)
     children.emplace_back(catalogName(child.name), &child);
+  if (&folder == &mRoot) {
+    children.emplace_back(kPrivateFilesName, &mPrivateFolders[0]);
+    children.emplace_back(kPrivateFoldersName, &mPrivateFolders[1]);
+  }
   std::sort(children.begin(), children.end(),
             [](const auto &a, const auto &b) { return compareNames(a.first, b.first) < 0; });
   for (size_t i = 1; i < children.size(); ++i)
@@ -99,7 +114,30 @@ void Writer::collect(SourceEntry &folder, const std::string &where) {
   }
 }
 
-CatalogAttributes attributesOf(const SourceEntry &e) {
+// The two private folders take ids 16 and 17, as on a new volume a Mac has mounted, unless
+// entries of the tree (from a volume that had none) hold those already; then the next free ones.
+void Writer::addPrivateFolders() {
+  std::set<uint32_t> taken;
+  std::vector<const SourceEntry *> pending{&mRoot};
+  while (!pending.empty()) {
+    const SourceEntry *e = pending.back();
+    pending.pop_back();
+    taken.insert(e->cnid);
+    for (const SourceEntry &child : e->children)
+      pending.push_back(&child);
+  }
+  const uint16_t modes[2] = {kPrivateFilesMode, kPrivateFoldersMode};
+  for (int k = 0; k < 2; ++k) {
+    SourceEntry &folder = mPrivateFolders[k];
+    folder.kind = Kind::Folder;
+    folder.mode = modes[k];
+    folder.cnid = taken.count(kFirstUserId + k) ? mNextCnid++ : kFirstUserId + k;
+    folder.createDate = mRoot.createDate;
+    folder.modified = folder.changed = folder.accessed = unixTime(mRoot.createDate);
+  }
+}
+
+CatalogAttributes Writer::attributesOf(const SourceEntry &e) const {
   CatalogAttributes a;
   a.cnid = e.cnid;
   a.createDate = e.createDate;
@@ -107,11 +145,27 @@ CatalogAttributes attributesOf(const SourceEntry &e) {
   a.attributeModDate = volume::hfsDate(e.changed);
   a.accessDate = volume::hfsDate(e.accessed);
   a.finderFlags = e.finderFlags;
-  // Entries count as added to their folder when they were created; the root has no folder.
-  if (e.cnid != kRootFolderId && e.createDate > kSecondsFrom1904To1970)
-    a.dateAdded = e.createDate - kSecondsFrom1904To1970;
   const uint16_t type = e.kind == Kind::Folder ? 0040000 : e.kind == Kind::File ? 0100000 : 0120000;
   a.mode = uint16_t(type | (e.mode & 07777));
+  if (isPrivateFolder(e)) {
+    a.flags = catalog::kHasFolderCount;
+    a.ownerFlags = catalog::kOwnerImmutable;
+    a.linkCount = 1;
+    a.finderFlags = kIsInvisible | kNameLocked;
+    a.locationV = a.locationH = kPrivateFolderLocation;
+    return a;
+  }
+  a.owner = kMacUserId;
+  a.group = kStaffGroupId;
+  if (e.cnid == kRootFolderId) {
+    a.textEncoding = kTextEncodingMacUnicode;
+    return a;
+  }
+  a.linkCount = 1;
+  // Entries count as added to their folder when they were created, as the Finder records it
+  // for files and folders (not for links).
+  if (e.kind != Kind::Symlink && e.createDate > kSecondsFrom1904To1970)
+    a.dateAdded = e.createDate - kSecondsFrom1904To1970;
   return a;
 }
 
@@ -120,7 +174,8 @@ std::vector<BTreeRecord> Writer::catalogRecords() const {
   std::map<uint32_t, std::vector<BTreeRecord>> byParent;
   byParent[kRootParentId].push_back(
       {catalogKey(kRootParentId, mVolumeName),
-       folderRecord(attributesOf(mRoot), uint32_t(mRoot.children.size()))});
+       folderRecord(attributesOf(mRoot),
+                    uint32_t(mRoot.children.size() + std::size(mPrivateFolders)))});
   byParent[kRootFolderId].push_back(
       {catalogKey(kRootFolderId, u""), threadRecord(true, kRootParentId, mVolumeName)});
   for (const Item &item : mItems) {
@@ -294,7 +349,9 @@ std::optional<uint32_t> Writer::run() {
   mCreateDate = mOptions.createDate ? mOptions.createDate : localNow();
   if (RAND_bytes(mVolumeId, sizeof mVolumeId) != 1)
     throw Error("no random bytes for the volume id");
-  mNextCnid = volume::assignIds(mRoot, mOptions.nextCnid);
+  mNextCnid =
+      volume::assignIds(mRoot, std::max(mOptions.nextCnid, kFirstUserId + 2)); // after 16, 17
+  addPrivateFolders();
   collect(mRoot, "");
   for (Item &item : mItems)
     if (item.entry->kind != Kind::Folder)

@@ -12,7 +12,8 @@
 
 // Writes a folder tree as a new HFS Plus volume (not journaled), in one pass and with every
 // fork in one contiguous run of blocks: header, allocation bitmap, extents, catalog and
-// attributes B-trees, then the file contents, copied from disk in 1 MiB pieces.
+// attributes B-trees, then the file contents, copied from disk in 1 MiB pieces. The volume is
+// as a Mac user's volume is: the two private folders in its root, its entries the user's.
 namespace diskimage::hfsplus {
 
 struct VolumeOptions {
@@ -23,7 +24,7 @@ struct VolumeOptions {
   uint32_t catalogClumpBlocks = 64;
   uint32_t attributesClumpBlocks = 16;
   uint32_t extentsClumpBlocks = 16;
-  uint32_t nextCnid = 16;           // at least this; ids already in the tree stay
+  uint32_t nextCnid = 16; // at least this and past the private folders; ids in the tree stay
   uint64_t reserveBytes = 1u << 20; // free space that must remain (files added when mounted)
 };
 
