@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   return fuzzbounds::refusedOnlyWithError([&] {
     const diskimage::MemoryDevice device(std::vector<uint8_t>(data, data + size));
     const diskimage::hfsplus::VolumeReader volume(device, 0);
-    std::vector<const diskimage::hfsplus::SourceEntry *> pending;
-    const diskimage::hfsplus::SourceEntry root = volume.tree();
+    std::vector<const diskimage::volume::SourceEntry *> pending;
+    const diskimage::volume::SourceEntry root = volume.tree();
     pending.push_back(&root);
     uint64_t budget = fuzzbounds::kMaxOutput;
     std::vector<uint8_t> buffer;
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       pending.pop_back();
       for (const auto &e : folder->children) {
         pending.push_back(&e);
-        if (e.kind != diskimage::hfsplus::SourceEntry::Kind::File)
+        if (e.kind != diskimage::volume::SourceEntry::Kind::File)
           continue;
         const uint64_t n = std::min(e.size, budget);
         buffer.resize(size_t(n));

@@ -53,7 +53,7 @@ diskimage::MemoryDevice volume(const fs::path &stage) {
   writeText(stage / ".background" / "background.png", std::string(5000, '\x7f'));
   writeText(stage / "Caf\xC3\xA9", "composed");
   fs::create_symlink("/Applications", stage / "Applications");
-  diskimage::hfsplus::SourceEntry root = diskimage::hfsplus::scanFolder(stage.string());
+  diskimage::volume::SourceEntry root = diskimage::volume::scanFolder(stage.string());
   diskimage::hfsplus::VolumeOptions options;
   options.volumeName = "Velmora";
   options.size = 2u << 20;

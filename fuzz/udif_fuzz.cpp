@@ -11,10 +11,10 @@
 namespace {
 
 void readFiles(const diskimage::hfsplus::VolumeReader &volume,
-               const diskimage::hfsplus::SourceEntry &folder, uint64_t &budget) {
+               const diskimage::volume::SourceEntry &folder, uint64_t &budget) {
   std::vector<uint8_t> buffer;
   for (const auto &e : folder.children) {
-    if (e.kind == diskimage::hfsplus::SourceEntry::Kind::File) {
+    if (e.kind == diskimage::volume::SourceEntry::Kind::File) {
       const uint64_t n = std::min(e.size, budget);
       buffer.resize(size_t(n));
       volume.readFile(e.cnid, 0, buffer.data(), buffer.size());

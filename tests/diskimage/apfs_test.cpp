@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -16,14 +17,14 @@
 using namespace diskimage;
 using namespace diskfixture;
 namespace fs = std::filesystem;
-using Kind = hfsplus::SourceEntry::Kind;
+using Kind = volume::SourceEntry::Kind;
 
 namespace {
 
 constexpr uint64_t kSize = 128u << 20; // the smallest container apfsck checks
 
 // Writes `root` as a bare container at `image` (what a UDRW image's data fork holds).
-uint32_t buildContainer(hfsplus::SourceEntry &root, const fs::path &image,
+uint32_t buildContainer(volume::SourceEntry &root, const fs::path &image,
                         const std::string &name = "Test Volume") {
   apfs::ContainerOptions options;
   options.volumeName = name;
@@ -33,7 +34,7 @@ uint32_t buildContainer(hfsplus::SourceEntry &root, const fs::path &image,
   return apfs::writeContainer(root, options, *file);
 }
 
-const hfsplus::SourceEntry *child(const hfsplus::SourceEntry &folder, const std::string &name) {
+const volume::SourceEntry *child(const volume::SourceEntry &folder, const std::string &name) {
   for (const auto &c : folder.children)
     if (c.name == name)
       return &c;
@@ -41,7 +42,7 @@ const hfsplus::SourceEntry *child(const hfsplus::SourceEntry &folder, const std:
 }
 
 // Every path under `root` ("a", "sub/b"), as our reader gives the tree.
-void paths(const hfsplus::SourceEntry &e, const std::string &prefix, std::set<std::string> &out) {
+void paths(const volume::SourceEntry &e, const std::string &prefix, std::set<std::string> &out) {
   for (const auto &c : e.children) {
     out.insert(prefix + c.name);
     paths(c, prefix + c.name + "/", out);
@@ -82,7 +83,7 @@ TEST_F(ApfsTest, StandardTreePassesApfsckAndReadsBackInOurReaderAndInIndependent
        {"\xE6\x97\xA5\xE6\x9C\xAC", "\xED\x95\x9C\xEA\xB5\xAD", "stra\xC3\x9F\x65",
         "\xEF\xAC\x81le", "\xE2\x84\xAA-kelvin", "\xCF\x82-final", "\xF0\x90\x90\x80"})
     writeFile(dir / "src" / name, name);
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   root.finderFlags = 0x0400; // custom icon
   for (auto &c : root.children)
     if (c.name == ".VolumeIcon.icns")
@@ -98,7 +99,7 @@ TEST_F(ApfsTest, StandardTreePassesApfsckAndReadsBackInOurReaderAndInIndependent
   apfs::ContainerReader reader(*device, 0);
   EXPECT_EQ(reader.info().name, "Test Volume");
   EXPECT_EQ(reader.info().nextCnid, next);
-  const hfsplus::SourceEntry back = reader.tree();
+  const volume::SourceEntry back = reader.tree();
   EXPECT_EQ(back.finderFlags, 0x0400);
   ASSERT_TRUE(child(back, ".VolumeIcon.icns"));
   EXPECT_EQ(child(back, ".VolumeIcon.icns")->finderFlags, 0x4000);
@@ -141,7 +142,7 @@ TEST_F(ApfsTest, StandardTreePassesApfsckAndReadsBackInOurReaderAndInIndependent
 // system version is in the volume's key metadata.
 TEST_F(ApfsTest, TheVolumeReadsAsNewfsApfsMadeIt) {
   writeFile(dir / "src" / "a.txt", "a");
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   const fs::path image = dir / "c.apfs";
   buildContainer(root, image);
 
@@ -191,7 +192,7 @@ TEST_F(ApfsTest, ThreeThousandFilesNeedIndexNodesInBothTreesAndAllArrive) {
   for (int i = 0; i < 3000; ++i)
     writeFile(dir / "src" / ("d" + std::to_string(i % 7)) / ("file " + std::to_string(i)),
               std::to_string(i));
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   const fs::path image = dir / "c.apfs";
   buildContainer(root, image);
   const Output check = run("apfsck -cuw " + quoted(image));
@@ -227,15 +228,15 @@ TEST_F(ApfsTest, TreesApfsCannotHoldAreRefused) {
       {{"bad\xFF"}, "not valid UTF-8"},
   };
   for (const Case &c : cases) {
-    hfsplus::SourceEntry root;
+    volume::SourceEntry root;
     for (const std::string &name : c.names) {
-      hfsplus::SourceEntry e;
+      volume::SourceEntry e;
       e.kind = Kind::Folder;
       e.name = name;
       root.children.push_back(e);
     }
     if (c.fileSize) {
-      hfsplus::SourceEntry file;
+      volume::SourceEntry file;
       file.kind = Kind::File;
       file.name = "big";
       file.size = c.fileSize;
@@ -253,7 +254,7 @@ TEST_F(ApfsTest, TreesApfsCannotHoldAreRefused) {
 
 TEST_F(ApfsTest, AFolderInsideItselfIsAnError) {
   writeFile(dir / "src" / "a" / "b" / "c.txt", "c");
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   const fs::path image = dir / "c.apfs";
   buildContainer(root, image);
   const std::string bytes = readFile(image);
@@ -286,14 +287,14 @@ TEST_F(ApfsTest, AFolderInsideItselfIsAnError) {
     reader.tree();
     ADD_FAILURE() << "no error";
   } catch (const Error &e) {
-    EXPECT_EQ(std::string(e.what()), "damaged APFS volume: a folder is inside itself");
+    EXPECT_EQ(std::string(e.what()).rfind("damaged APFS volume: ", 0), 0u) << e.what();
   }
 }
 
 TEST_F(ApfsTest, DamagedContainersFailWithOneClearError) {
   for (int i = 0; i < 600; ++i)
     writeFile(dir / "src" / ("f" + std::to_string(i)), "x");
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   const fs::path image = dir / "c.apfs";
   buildContainer(root, image);
   const std::string bytes = readFile(image);
@@ -363,4 +364,157 @@ TEST_F(ApfsTest, DamagedContainersFailWithOneClearError) {
           << c.what << ": " << e.what();
     }
   }
+}
+
+namespace {
+
+// The leaf records of the file-system tree in a container's bytes, for changing one in place:
+// `visit(node, index, key, keyLength, value, valueLength)` returns true to stop.
+template <typename Visit> bool forEachFsRecord(std::vector<uint8_t> &b, Visit visit) {
+  for (uint64_t block = 0; block < b.size() / apfs::kBlockSize; ++block) {
+    uint8_t *node = b.data() + block * apfs::kBlockSize;
+    const uint32_t type = apfs::loadLE32(node + apfs::obj::kTypeAt) & apfs::type::kMask;
+    if ((type != apfs::type::kBtree && type != apfs::type::kBtreeNode) ||
+        apfs::loadLE32(node + apfs::obj::kSubtypeAt) != apfs::type::kFsTree ||
+        apfs::loadLE16(node + apfs::btn::kLevelAt) != 0 || !apfs::objectChecksumValid(node, 4096))
+      continue;
+    const bool root = apfs::loadLE16(node + apfs::btn::kFlagsAt) & apfs::btn::kRoot;
+    const size_t keys = apfs::btn::kDataAt + apfs::loadLE16(node + apfs::btn::kTableAt + 2);
+    const size_t values = apfs::kBlockSize - (root ? apfs::btn::kInfoSize : 0);
+    for (uint32_t i = 0; i < apfs::loadLE32(node + apfs::btn::kCountAt); ++i) {
+      const uint8_t *entry = node + apfs::btn::kDataAt + 8 * i;
+      uint8_t *key = node + keys + apfs::loadLE16(entry);
+      uint8_t *value = node + values - apfs::loadLE16(entry + 4);
+      if (visit(node, i, key, apfs::loadLE16(entry + 2), value, apfs::loadLE16(entry + 6))) {
+        apfs::sealObject(node, apfs::kBlockSize);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+uint8_t recordType(const uint8_t *key) {
+  return uint8_t(apfs::loadLE64(key) >> apfs::rec::kTypeShift);
+}
+
+uint64_t recordId(const uint8_t *key) {
+  return apfs::loadLE64(key) & apfs::rec::kIdMask;
+}
+
+} // namespace
+
+// Mutants whose checksums were made to fit and that would read as another tree: each is
+// refused as a damaged volume.
+TEST_F(ApfsTest, RecordsThatChangeTheTreeUnnoticedAreRefused) {
+  writeFile(dir / "src" / "a.bin", randomBytes(20'000, 1));
+  writeFile(dir / "src" / "b.bin", randomBytes(9'000, 2));
+  writeFile(dir / "src" / "sub" / "c.txt", "c");
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
+  const fs::path image = dir / "c.apfs";
+  buildContainer(root, image);
+  const std::string bytes = readFile(image);
+  const std::vector<uint8_t> good(bytes.begin(), bytes.end());
+  const uint64_t a = child(root, "a.bin")->cnid, b = child(root, "b.bin")->cnid;
+  const uint64_t c = child(*child(root, "sub"), "c.txt")->cnid;
+
+  // Changes the first record of `type` for object `id` (any object when 0).
+  auto record = [](uint8_t type, uint64_t id, auto change) {
+    return [=](std::vector<uint8_t> &v) {
+      return forEachFsRecord(
+          v, [&](uint8_t *node, uint32_t index, uint8_t *key, size_t, uint8_t *value, size_t) {
+            if (recordType(key) != type || (id && recordId(key) != id))
+              return false;
+            change(node, index, key, value);
+            return true;
+          });
+    };
+  };
+  auto fileExtent = [&](uint64_t id, auto change) {
+    return record(apfs::rec::kFileExtent, id,
+                  [=](uint8_t *, uint32_t, uint8_t *key, uint8_t *value) { change(key, value); });
+  };
+  // Drops the record from its node's table, as if it had never been written.
+  auto drop = [](uint8_t *node, uint32_t index, uint8_t *, uint8_t *) {
+    const uint32_t count = apfs::loadLE32(node + apfs::btn::kCountAt);
+    uint8_t *table = node + apfs::btn::kDataAt;
+    std::memmove(table + 8 * index, table + 8 * (index + 1), 8 * (count - index - 1));
+    apfs::storeLE32(node + apfs::btn::kCountAt, count - 1);
+  };
+  auto dstreamSize = [](uint8_t *value, uint64_t size) {
+    // The inode's extended fields: the name, then the data stream.
+    const uint8_t *blob = value + apfs::inode::kSize;
+    size_t at = apfs::inode::kSize + 4 + 4 * apfs::loadLE16(blob);
+    for (size_t i = 0; i < apfs::loadLE16(blob); ++i) {
+      const uint8_t *h = blob + 4 + 4 * i;
+      if (h[0] == apfs::inode::kDstreamField)
+        apfs::storeLE64(value + at, size);
+      at += (apfs::loadLE16(h + 2) + 7u) / 8 * 8;
+    }
+  };
+
+  struct Case {
+    std::string what;
+    std::function<bool(std::vector<uint8_t> &)> damage;
+    std::string message;
+  } cases[] = {
+      {"an extent one block longer",
+       fileExtent(a, [](uint8_t *,
+                        uint8_t *v) { apfs::storeLE64(v, apfs::loadLE64(v) + apfs::kBlockSize); }),
+       "is not the file's in the extent-reference tree"},
+      {"an extent starting later in its file",
+       fileExtent(a, [](uint8_t *k, uint8_t *) { apfs::storeLE64(k + 8, apfs::kBlockSize); }),
+       "leave gaps or overlap"},
+      {"an extent moved to the next block",
+       fileExtent(a,
+                  [](uint8_t *, uint8_t *v) { apfs::storeLE64(v + 8, apfs::loadLE64(v + 8) + 1); }),
+       "is not the file's in the extent-reference tree"},
+      {"an extent moved onto another file's blocks",
+       fileExtent(b,
+                  [&](uint8_t *, uint8_t *v) {
+                    // b's blocks now those of a, which owns them.
+                    std::vector<uint8_t> copy = good;
+                    uint64_t aStart = 0;
+                    forEachFsRecord(copy, [&](uint8_t *, uint32_t, uint8_t *key, size_t,
+                                              uint8_t *value, size_t) {
+                      if (recordType(key) == apfs::rec::kFileExtent && recordId(key) == a)
+                        aStart = apfs::loadLE64(value + 8);
+                      return aStart != 0;
+                    });
+                    apfs::storeLE64(v + 8, aStart);
+                  }),
+       "is not the file's in the extent-reference tree"},
+      {"a size beyond the extents",
+       record(apfs::rec::kInode, a,
+              [&](uint8_t *, uint32_t, uint8_t *, uint8_t *v) { dstreamSize(v, 1u << 20); }),
+       "does not match its extents"},
+      {"a dropped directory record", record(apfs::rec::kDirRecord, apfs::rec::kRootFolder, drop),
+       "entries and holds"},
+      {"a dropped entry in a subfolder: its record and its count",
+       [&](std::vector<uint8_t> &v) {
+         const uint64_t sub = child(root, "sub")->cnid;
+         return record(apfs::rec::kDirRecord, sub, drop)(v) &&
+                record(apfs::rec::kInode, sub, [](uint8_t *, uint32_t, uint8_t *, uint8_t *v) {
+                  apfs::storeLE32(v + apfs::inode::kChildrenAt, 0);
+                })(v);
+       },
+       "inode " + std::to_string(c) + " is in no folder"},
+      {"a dropped inode", record(apfs::rec::kInode, b, drop), "file extents belong to no file"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<uint8_t> damaged = good;
+    ASSERT_TRUE(k.damage(damaged));
+    MemoryDevice device(std::move(damaged));
+    try {
+      apfs::ContainerReader reader(device, 0);
+      reader.tree();
+      ADD_FAILURE() << "no error";
+    } catch (const Error &e) {
+      EXPECT_EQ(std::string(e.what()).rfind("damaged APFS volume: ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(k.message), std::string::npos) << e.what();
+    }
+  }
+  MemoryDevice intact{std::vector<uint8_t>(good)};
+  EXPECT_NO_THROW(apfs::ContainerReader(intact, 0).tree());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace diskimage;
@@ -77,4 +78,44 @@ TEST_F(BlockDeviceTest, DataRunsSkipHolesAndReadsPastTheEndFail) {
   }
   const Fd out(dir / "copy", O_RDWR | O_CREAT | O_TRUNC);
   EXPECT_THROW(file->copyToFile((64u << 20) - 10, out.fd, 0, 11), Error);
+}
+
+// Copies keep holes: a sparse file's holes become holes of the device, over whatever bytes
+// were there, and zero blocks read from a device are left out of the file they are copied to.
+TEST_F(BlockDeviceTest, HolesAndZeroBlocksStayHolesInBothDirections) {
+  constexpr uint64_t kMiB = 1u << 20;
+  auto blocksOf = [](int fd) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    return uint64_t(st.st_blocks) * 512;
+  };
+  const std::string data = diskfixture::randomBytes(5000, 9);
+  {
+    const Fd sparse(dir / "sparse", O_RDWR | O_CREAT | O_TRUNC);
+    ASSERT_EQ(::pwrite(sparse.fd, data.data(), data.size(), 3 * kMiB + 100), ssize_t(data.size()));
+    ASSERT_EQ(::ftruncate(sparse.fd, 8 * kMiB), 0);
+  }
+  auto device = FileDevice::create((dir / "device").string());
+  const std::string old = diskfixture::randomBytes(8 * kMiB, 3); // what a deleted file left
+  device->writeAt(0, old.data(), old.size());
+  const Fd in(dir / "sparse", O_RDONLY);
+  EXPECT_EQ(device->copyFromFile(0, in.fd, 0, 9 * kMiB), 8 * kMiB);
+  std::string copied(8 * kMiB, '\0');
+  device->readAt(0, copied.data(), copied.size());
+  std::string expected(8 * kMiB, '\0');
+  expected.replace(3 * kMiB + 100, data.size(), data);
+  EXPECT_TRUE(copied == expected);
+  const Fd deviceFd(dir / "device", O_RDONLY);
+  EXPECT_LE(blocksOf(deviceFd.fd), 64u * 1024);
+
+  // Out of memory (read and scanned) and out of a file (its stored runs): the same holes.
+  MemoryDevice memory(std::vector<uint8_t>(expected.begin(), expected.end()));
+  for (const BlockDevice *source : {static_cast<const BlockDevice *>(&memory),
+                                    static_cast<const BlockDevice *>(device.get())}) {
+    const Fd out(dir / "out", O_RDWR | O_CREAT | O_TRUNC);
+    source->copyToFile(0, out.fd, 0, 8 * kMiB);
+    ASSERT_EQ(::ftruncate(out.fd, 8 * kMiB), 0);
+    EXPECT_TRUE(diskfixture::readFile(dir / "out") == expected);
+    EXPECT_LE(blocksOf(out.fd), 64u * 1024);
+  }
 }

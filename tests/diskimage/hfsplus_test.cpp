@@ -1,4 +1,5 @@
 #include "diskfixture.h"
+#include "hfspluscheck.h"
 
 #include "diskimage/hfsplus/format.h"
 #include "diskimage/hfsplus/volumereader.h"
@@ -22,7 +23,7 @@ namespace {
 // Builds a read/write image of `source` at `image`.
 void buildImage(const fs::path &source, const fs::path &image, uint64_t size,
                 const std::string &name = "Test Volume") {
-  hfsplus::SourceEntry root = hfsplus::scanFolder(source);
+  volume::SourceEntry root = volume::scanFolder(source);
   hfsplus::VolumeOptions options;
   options.volumeName = name;
   options.size = size;
@@ -32,7 +33,7 @@ void buildImage(const fs::path &source, const fs::path &image, uint64_t size,
   udif::appendFlatTrailer(*file, size);
 }
 
-const hfsplus::SourceEntry *child(const hfsplus::SourceEntry &folder, const std::string &name) {
+const volume::SourceEntry *child(const volume::SourceEntry &folder, const std::string &name) {
   for (const auto &c : folder.children)
     if (c.name == name)
       return &c;
@@ -47,8 +48,8 @@ std::string repeated(const std::string &piece, int times) {
   return out;
 }
 
-size_t countFiles(const hfsplus::SourceEntry &e) {
-  size_t n = e.kind == hfsplus::SourceEntry::Kind::Folder ? 0 : 1;
+size_t countFiles(const volume::SourceEntry &e) {
+  size_t n = e.kind == volume::SourceEntry::Kind::Folder ? 0 : 1;
   for (const auto &c : e.children)
     n += countFiles(c);
   return n;
@@ -69,7 +70,7 @@ TEST_F(HfsPlusTest, StandardTreeReadsBackInOurReaderAndInIndependentOnes) {
   auto device = FileDevice::openRead(image);
   hfsplus::VolumeReader reader(*device, 0);
   EXPECT_EQ(reader.info().name, "Test Volume");
-  const hfsplus::SourceEntry root = reader.tree();
+  const volume::SourceEntry root = reader.tree();
   ASSERT_TRUE(child(root, "Applications"));
   EXPECT_EQ(child(root, "Applications")->linkTarget, "/Applications");
   ASSERT_TRUE(child(root, "Cafe\xCC\x81")); // stored decomposed
@@ -169,13 +170,13 @@ TEST_F(HfsPlusTest, UnreadableFileIsAnError) {
     GTEST_SKIP() << "every file is readable for root";
   writeFile(dir / "src" / "secret", "x");
   fs::permissions(dir / "src" / "secret", fs::perms::none);
-  EXPECT_THROW(hfsplus::scanFolder((dir / "src").string()), Error);
+  EXPECT_THROW(volume::scanFolder((dir / "src").string()), Error);
 }
 
 TEST_F(HfsPlusTest, RecordedIdsFlagsAndDatesAreKept) {
   writeFile(dir / "src" / "keep.txt", "k");
   writeFile(dir / "src" / "new.txt", "n");
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   root.finderFlags = hfsplus::kHasCustomIcon;
   for (auto &c : root.children)
     if (c.name == "keep.txt") {
@@ -299,7 +300,7 @@ TEST_F(HfsPlusTest, TheVolumeHoldsWhatAMacUsersVolumeHolds) {
 
   // Our reader leaves the private folders out, as a Mac does.
   auto device = FileDevice::openRead(image);
-  const hfsplus::SourceEntry tree = hfsplus::VolumeReader(*device, 0).tree();
+  const volume::SourceEntry tree = hfsplus::VolumeReader(*device, 0).tree();
   std::set<std::string> names;
   for (const auto &c : tree.children)
     names.insert(c.name);
@@ -311,7 +312,7 @@ TEST_F(HfsPlusTest, EntriesThatHoldIdsSixteenAndSeventeenKeepThem) {
   // A volume written before it had private folders gave its first entries 16 and 17.
   writeFile(dir / "src" / "first.txt", "1");
   writeFile(dir / "src" / "second.txt", "2");
-  hfsplus::SourceEntry root = hfsplus::scanFolder((dir / "src").string());
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
   for (auto &c : root.children)
     c.cnid = c.name == "first.txt" ? 16 : 17;
   hfsplus::VolumeOptions options;
@@ -321,8 +322,114 @@ TEST_F(HfsPlusTest, EntriesThatHoldIdsSixteenAndSeventeenKeepThem) {
   MemoryDevice volume(options.size);
   EXPECT_EQ(hfsplus::writeVolume(root, options, volume), 20u); // the private folders: 18, 19
 
-  const hfsplus::SourceEntry tree = hfsplus::VolumeReader(volume, 0).tree();
+  const volume::SourceEntry tree = hfsplus::VolumeReader(volume, 0).tree();
   EXPECT_EQ(child(tree, "first.txt")->cnid, 16u);
   EXPECT_EQ(child(tree, "second.txt")->cnid, 17u);
   EXPECT_EQ(tree.children.size(), 2u);
+}
+
+// Catalogs changed so that they would read as another tree: each is refused as a damaged
+// volume, where the reader once took them.
+TEST_F(HfsPlusTest, CatalogsThatChangeTheTreeUnnoticedAreRefused) {
+  writeFile(dir / "src" / "a.bin", randomBytes(20'000, 1));
+  writeFile(dir / "src" / "b.bin", randomBytes(9'000, 2));
+  writeFile(dir / "src" / "dir" / "sub" / "c.txt", "c");
+  volume::SourceEntry root = volume::scanFolder((dir / "src").string());
+  hfsplus::VolumeOptions options;
+  options.volumeName = "V";
+  options.size = 8u << 20;
+  MemoryDevice written(options.size);
+  hfsplus::writeVolume(root, options, written);
+  std::vector<uint8_t> good(options.size);
+  written.readAt(0, good.data(), good.size());
+  const uint32_t dirId = child(root, "dir")->cnid;
+  const uint32_t subId = child(*child(root, "dir"), "sub")->cnid;
+
+  using hfspluscheck::be32;
+  auto records = [](std::vector<uint8_t> &v) {
+    return hfspluscheck::Volume{v, 1024, {}}.records();
+  };
+  // The record of `name` (its thread when `thread`), found in `v`.
+  auto find = [&](std::vector<uint8_t> &v, const std::u16string &name, bool thread) {
+    uint32_t cnid = 0;
+    for (const auto &r : records(v))
+      if (r.name == name && (r.type == 1 || r.type == 2))
+        cnid = be32(v.data() + r.dataAt + 8);
+    for (const auto &r : records(v))
+      if (thread ? (r.type == 3 || r.type == 4) && r.parent == cnid : r.name == name)
+        return r;
+    ADD_FAILURE() << "no record";
+    return hfspluscheck::Record{};
+  };
+  auto store32 = [](std::vector<uint8_t> &v, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      v[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+  };
+  auto dataFork = [&](std::vector<uint8_t> &v, const std::u16string &name) {
+    return find(v, name, false).dataAt + hfsplus::catalog::kDataForkAt;
+  };
+  auto reparent = [&](std::vector<uint8_t> &v, const std::u16string &name, uint32_t parent,
+                      bool thread) {
+    store32(v, find(v, name, false).keyAt + 2, parent);
+    if (thread)
+      store32(v, find(v, name, true).dataAt + 4, parent);
+  };
+  const uint32_t catalogStart = be32(good.data() + 1024 + hfsplus::vh::kCatalogFileAt + 16);
+
+  struct Case {
+    std::string what;
+    std::function<void(std::vector<uint8_t> &)> damage;
+    std::string message;
+  } cases[] = {
+      {"a file extent over the volume header",
+       [&](auto &v) { store32(v, dataFork(v, u"a.bin") + hfsplus::fork::kExtentsAt, 0); },
+       "the volume header and \"a.bin\" share blocks"},
+      {"a file extent over the catalog",
+       [&](auto &v) {
+         store32(v, dataFork(v, u"b.bin") + hfsplus::fork::kExtentsAt, catalogStart + 1);
+       },
+       "the catalog file and \"b.bin\" share blocks"},
+      {"two files sharing blocks",
+       [&](auto &v) {
+         store32(v, dataFork(v, u"b.bin") + hfsplus::fork::kExtentsAt,
+                 be32(v.data() + dataFork(v, u"a.bin") + hfsplus::fork::kExtentsAt) + 1);
+       },
+       "\"a.bin\" and \"b.bin\" share blocks"},
+      {"a record whose kind is not its thread's",
+       [&](auto &v) { v[find(v, u"a.bin", true).dataAt + 1] = hfsplus::catalog::kFolderThread; },
+       "the thread record of \"a.bin\" is of another kind"},
+      {"a record of an unknown type", [&](auto &v) { v[find(v, u"b.bin", true).dataAt + 1] = 7; },
+       "a catalog record is of unknown type 7"},
+      {"a parent changed in the key alone", [&](auto &v) { reparent(v, u"c.txt", dirId, false); },
+       "the thread record of \"c.txt\" names another folder or name"},
+      {"an orphan: its parent changed, thread and all",
+       [&](auto &v) { reparent(v, u"c.txt", 9999, true); }, "\"c.txt\" is in no folder"},
+      {"folders inside each other, cut off from the root",
+       [&](auto &v) { reparent(v, u"dir", subId, true); },
+       "some entries are not under the root folder (folders inside themselves)"},
+      {"a key length that does not match the name",
+       [&](auto &v) {
+         const auto r = find(v, u"b.bin", false);
+         v[r.keyAt + 1] = uint8_t(v[r.keyAt + 1] + 2);
+       },
+       "a catalog key's length does not match its name"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> damaged = good;
+    c.damage(damaged);
+    ASSERT_NE(damaged, good);
+    MemoryDevice device(std::move(damaged));
+    try {
+      hfsplus::VolumeReader reader(device, 0);
+      reader.tree();
+      ADD_FAILURE() << "no error";
+    } catch (const Error &e) {
+      EXPECT_EQ(std::string(e.what()), "damaged HFS+ volume: " + c.message);
+    }
+  }
+  // The checker of the tests finds the written volume sound.
+  EXPECT_EQ(hfspluscheck::describe(hfspluscheck::check(good)), "");
+  MemoryDevice intact{std::vector<uint8_t>(good)};
+  EXPECT_NO_THROW(hfsplus::VolumeReader(intact, 0).tree());
 }

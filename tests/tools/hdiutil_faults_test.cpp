@@ -298,6 +298,25 @@ TEST_F(HdiutilFaultTest, KilledConvertLeavesNoPartialImage) {
   buildWorks(image);
 }
 
+TEST_F(HdiutilFaultTest, PartialsOfKilledWritersGoWithTheNextRunToTheSameOutput) {
+  writeFile(dir / "stage" / "a.txt", "a");
+  const fs::path image = create(dir / "stage", "Partial", "8m");
+  // What a convert and a fallback detach killed between their link and their rename leave.
+  const fs::path convertLeft = dir / ".final.dmg.k1LLed", detachLeft = dir / ".Partial.dmg.k1LLed";
+  writeFile(convertLeft, "half an image");
+  writeFile(detachLeft, "half an image");
+  const Output converted = run(hdiutil() + " convert " + quoted(image) + " -format UDZO -o " +
+                               quoted(dir / "final.dmg"));
+  EXPECT_EQ(converted.status, 0) << converted.text;
+  EXPECT_FALSE(fs::exists(convertLeft));
+  EXPECT_TRUE(fs::exists(detachLeft)); // another output's
+  const Mount m = attach(image);
+  EXPECT_EQ(run(hdiutil() + " detach " + m.device).status, 0);
+  EXPECT_FALSE(fs::exists(detachLeft));
+  fs::remove(dir / "final.dmg");
+  buildWorks(image);
+}
+
 TEST_F(HdiutilFaultTest, VolumeNamesWithoutAHostFormAreRefusedAtOnce) {
   writeFile(dir / "stage" / "a.txt", "a");
   const fs::path good = create(dir / "stage", "VolZName", "8m");
@@ -330,7 +349,7 @@ TEST_F(HdiutilFaultTest, VolumeNamesWithoutAHostFormAreRefusedAtOnce) {
   buildWorks(good);
 }
 
-TEST_F(HdiutilFaultTest, FilesHoldingMoreThanTheVolumeAreRefusedBeforeUnpacking) {
+TEST_F(HdiutilFaultTest, FilesSharingBlocksAreRefusedBeforeUnpacking) {
   // Two small files made to share the big file's blocks: 3 × 6 MB claimed on a 16 MB volume.
   writeFile(dir / "stage" / "big.bin", randomBytes(6'000'000, 3));
   writeFile(dir / "stage" / "one", std::string(1001, '1'));
@@ -355,8 +374,8 @@ TEST_F(HdiutilFaultTest, FilesHoldingMoreThanTheVolumeAreRefusedBeforeUnpacking)
   const Output out =
       run(hdiutil() + " attach " + quoted(crafted) + " -readwrite -noverify -nobrowse");
   EXPECT_EQ(out.status, 1) << out.text;
-  EXPECT_NE(out.text.find("its files hold more bytes than the volume has"), std::string::npos)
-      << out.text;
+  EXPECT_NE(out.text.find("attach failed - damaged HFS+ volume: "), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("share blocks"), std::string::npos) << out.text;
   fs::remove(crafted);
   buildWorks(image);
 }

@@ -39,7 +39,7 @@ std::set<std::string> listed(const fs::path &image, bool inVolumeFolder = true) 
   return paths;
 }
 
-uint32_t cnidOf(const diskimage::hfsplus::SourceEntry &root, const std::string &name) {
+uint32_t cnidOf(const diskimage::volume::SourceEntry &root, const std::string &name) {
   for (const auto &c : root.children)
     if (c.name == name)
       return c.cnid;
@@ -47,7 +47,7 @@ uint32_t cnidOf(const diskimage::hfsplus::SourceEntry &root, const std::string &
 }
 
 // A reader for the image's volume, of whichever file system it holds.
-std::unique_ptr<diskimage::hfsplus::VolumeContents> volumeOf(const diskimage::BlockDevice &image) {
+std::unique_ptr<diskimage::volume::VolumeContents> volumeOf(const diskimage::BlockDevice &image) {
   if (diskimage::apfs::ContainerReader::isContainer(image, 0))
     return std::make_unique<diskimage::apfs::ContainerReader>(image, 0);
   return std::make_unique<diskimage::hfsplus::VolumeReader>(image, 0);
@@ -232,6 +232,10 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
     corrupt[i] = 0; // and no volume header
   writeFile(dir / "corrupt.dmg", corrupt);
   writeFile(dir / "garbage.dmg", randomBytes(100000, 3));
+  std::string flipped = bytes;
+  flipped[5u << 20] ^= 1; // inside the big file: only the checksums can tell
+  const fs::path flippedImage = dir / "flipped.dmg";
+  writeFile(flippedImage, flipped);
   // An APFS image whose container superblock no longer matches its checksum.
   const fs::path apfs = dir / "apfs.dmg";
   ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
@@ -281,6 +285,11 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
       {"attach " + diskfixture::quoted(dir / "corrupt.dmg") + " -readwrite -noverify",
        "attach failed - "},
       {"attach " + diskfixture::quoted(dir / "garbage.dmg"), "attach failed - "},
+      {"attach " + diskfixture::quoted(flippedImage) + " -readwrite",
+       "attach failed - " + flippedImage.string() +
+           ": damaged image: checksum mismatch in its data"},
+      {"convert " + diskfixture::quoted(flippedImage) + " -format UDZO -o " + out,
+       "convert failed - " + flippedImage.string() + ": damaged image: checksum mismatch"},
       {"attach " + diskfixture::quoted(dir / "damaged-apfs.dmg") + " -readwrite -noverify",
        "attach failed - damaged APFS volume: the container superblock has a bad checksum"},
       {"attach " + image + " -readwrite -wat", "unknown option -wat"},

@@ -172,6 +172,17 @@ TEST_F(UlfoAndEncryptedImages, EncryptedImagesAttachWithTheirPassphraseOnly) {
       EXPECT_FALSE(r.err.contains(wrong) || r.out.contains(wrong));
       EXPECT_TRUE(r.out.isEmpty());
     }
+    // The right passphrase over a damaged key record: the key unwraps, the image does not
+    // decrypt, and the message says which two things may be wrong.
+    QByteArray damaged = readFile(path(name));
+    damaged[int(EncryptionKeys::be32(damaged, 0x4C + 8)) + 104] ^=
+        1; // the wrapped keys' first byte
+    writeFile(path("damaged-key.dmg"), damaged);
+    const Result key = hdiutil({"attach", path("damaged-key.dmg"), "-stdinpass"}, passphrase);
+    EXPECT_EQ(key.exitCode, 1);
+    EXPECT_TRUE(key.err.contains("Authentication error: wrong passphrase or damaged key"))
+        << key.err.toStdString();
+    EXPECT_FALSE(key.err.contains("no UDIF trailer")) << key.err.toStdString();
     const Result bare = hdiutil({"attach", path(name)});
     EXPECT_EQ(bare.exitCode, 1);
     EXPECT_TRUE(bare.err.contains("-stdinpass")) << bare.err.toStdString();

@@ -199,6 +199,7 @@ ContainerReader::ContainerReader(const BlockDevice &device, uint64_t offset)
   mInfo.nextCnid = uint32_t(std::min<uint64_t>(loadLE64(&v[apsb::kNextObjIdAt]), 0xffffffffu));
   const auto volumeOmap = readOmap(loadLE64(&v[apsb::kOmapOidAt]), "volume object map");
   readFsTree(loadLE64(&v[apsb::kRootTreeOidAt]), volumeOmap);
+  checkStreams(loadLE64(&v[apsb::kExtentRefTreeOidAt]));
 }
 
 void ContainerReader::readFsTree(uint64_t rootOid, const std::map<uint64_t, uint64_t> &omap) {
@@ -207,85 +208,154 @@ void ContainerReader::readFsTree(uint64_t rootOid, const std::map<uint64_t, uint
            [&](const uint8_t *key, size_t keyLen, const uint8_t *value, size_t valueLen) {
              if (keyLen < 8)
                damaged("a key of the " + what + " is too short");
-             const uint64_t header = loadLE64(key);
-             const uint64_t id = header & rec::kIdMask;
-             const uint8_t recordType = uint8_t(header >> rec::kTypeShift);
-             if (recordType == rec::kInode) {
-               if (valueLen < inode::kSize)
-                 damaged("an inode record is too short");
-               Inode &node = mInodes[id];
-               node.parent = loadLE64(value + inode::kParentAt);
-               SourceEntry &e = node.entry;
-               const uint16_t mode = loadLE16(value + inode::kModeAt);
-               e.kind = (mode & 0170000) == 0040000   ? Kind::Folder
-                        : (mode & 0170000) == 0120000 ? Kind::Symlink
-                                                      : Kind::File;
-               if ((mode & 0170000) != 0040000 && (mode & 0170000) != 0120000 &&
-                   (mode & 0170000) != 0100000)
-                 node.parent = ~0ull; // neither file, folder nor link: left out
-               e.mode = mode & 07777;
-               e.createDate = hfsFromNanos(loadLE64(value + inode::kCreateAt));
-               e.modified = unixFromNanos(loadLE64(value + inode::kModifyAt));
-               e.changed = unixFromNanos(loadLE64(value + inode::kChangeAt));
-               e.accessed = unixFromNanos(loadLE64(value + inode::kAccessAt));
-               if (id > 0xffffffffu)
-                 throw Error("unsupported APFS volume: an inode number is beyond 32 bits");
-               e.cnid = uint32_t(id);
-               // Extended fields: the data stream gives the size.
-               if (valueLen >= inode::kSize + 4) {
-                 const uint8_t *blob = value + inode::kSize;
-                 const size_t fields = loadLE16(blob);
-                 size_t dataAt = inode::kSize + 4 + 4 * fields;
-                 if (dataAt > valueLen)
-                   damaged("an inode's extended fields are malformed");
-                 for (size_t i = 0; i < fields; ++i) {
-                   const uint8_t *h = blob + 4 + 4 * i;
-                   const size_t size = loadLE16(h + 2);
-                   if (dataAt + size > valueLen)
-                     damaged("an inode's extended fields are malformed");
-                   if (h[0] == inode::kDstreamField && size >= 8)
-                     e.size = loadLE64(value + dataAt);
-                   dataAt += (size + 7) / 8 * 8;
-                 }
-               }
-               node.streamId = loadLE64(value + inode::kPrivateIdAt);
-             } else if (recordType == rec::kDirRecord) {
-               if (keyLen < 13 || valueLen < drec::kSize)
-                 damaged("a directory record is malformed");
-               // Hashed keys (a case- or normalisation-insensitive volume) have a 4-byte length
-               // and hash; a plain key's length takes 2. The NUL-terminated name tells which.
-               const size_t hashedLength =
-                   loadLE32(key + drec::kNameLengthAndHashAt) & drec::kLengthMask;
-               const bool hashed = hashedLength + 12 == keyLen;
-               const size_t nameAt = hashed ? 12 : 10;
-               const std::string name = cString(key + nameAt, keyLen - nameAt, "a file name");
-               mChildren[id].emplace_back(name, loadLE64(value + drec::kFileIdAt));
-             } else if (recordType == rec::kXattr) {
-               if (keyLen < 11 || valueLen < 4)
-                 damaged("an extended attribute is malformed");
-               const std::string name = cString(key + 10, keyLen - 10, "an attribute name");
-               const uint16_t flags = loadLE16(value);
-               const size_t length = loadLE16(value + 2);
-               if (!(flags & xattr::kEmbedded))
-                 return;
-               if (length + 4 > valueLen)
-                 damaged("an extended attribute is cut short");
-               SourceEntry &e = mInodes[id].entry;
-               if (name == xattr::kFinderInfo && length >= xattr::kFinderInfoSize)
-                 e.finderFlags = loadBE16(value + 4 + xattr::kFinderFlagsAt);
-               if (name == xattr::kSymlink)
-                 e.linkTarget = cString(value + 4, length, "a link target");
-             } else if (recordType == rec::kFileExtent) {
-               if (keyLen != 16 || valueLen < 24)
-                 damaged("a file extent is malformed");
-               const Extent x{loadLE64(key + 8), loadLE64(value) & 0x00ffffffffffffffull,
-                              loadLE64(value + 8)};
-               if (x.block && (x.block >= mBlocks ||
-                               (x.length + kBlockSize - 1) / kBlockSize > mBlocks - x.block))
-                 damaged("a file extent lies outside the container");
-               mExtents[id].push_back(x);
+             const Record r{loadLE64(key) & rec::kIdMask, key, keyLen, value, valueLen};
+             switch (uint8_t(loadLE64(key) >> rec::kTypeShift)) {
+             case rec::kInode:
+               readInode(r);
+               break;
+             case rec::kDirRecord:
+               readDirRecord(r);
+               break;
+             case rec::kXattr:
+               readXattr(r);
+               break;
+             case rec::kFileExtent:
+               readFileExtent(r);
+               break;
              }
            });
+}
+
+void ContainerReader::readInode(const Record &r) {
+  if (r.valueLen < inode::kSize)
+    damaged("an inode record is too short");
+  Inode &node = mInodes[r.id];
+  node.parent = loadLE64(r.value + inode::kParentAt);
+  SourceEntry &e = node.entry;
+  const uint16_t mode = loadLE16(r.value + inode::kModeAt);
+  e.kind = (mode & 0170000) == 0040000   ? Kind::Folder
+           : (mode & 0170000) == 0120000 ? Kind::Symlink
+                                         : Kind::File;
+  if ((mode & 0170000) != 0040000 && (mode & 0170000) != 0120000 && (mode & 0170000) != 0100000)
+    node.parent = ~0ull; // neither file, folder nor link: left out
+  e.mode = mode & 07777;
+  node.children = loadLE32(r.value + inode::kChildrenAt);
+  e.createDate = hfsFromNanos(loadLE64(r.value + inode::kCreateAt));
+  e.modified = unixFromNanos(loadLE64(r.value + inode::kModifyAt));
+  e.changed = unixFromNanos(loadLE64(r.value + inode::kChangeAt));
+  e.accessed = unixFromNanos(loadLE64(r.value + inode::kAccessAt));
+  if (r.id > 0xffffffffu)
+    throw Error("unsupported APFS volume: an inode number is beyond 32 bits");
+  e.cnid = uint32_t(r.id);
+  // Extended fields: the data stream gives the size.
+  if (r.valueLen >= inode::kSize + 4) {
+    const uint8_t *blob = r.value + inode::kSize;
+    const size_t fields = loadLE16(blob);
+    size_t dataAt = inode::kSize + 4 + 4 * fields;
+    if (dataAt > r.valueLen)
+      damaged("an inode's extended fields are malformed");
+    for (size_t i = 0; i < fields; ++i) {
+      const uint8_t *h = blob + 4 + 4 * i;
+      const size_t size = loadLE16(h + 2);
+      if (dataAt + size > r.valueLen)
+        damaged("an inode's extended fields are malformed");
+      if (h[0] == inode::kDstreamField && size >= 16) {
+        e.size = loadLE64(r.value + dataAt + inode::kDstreamSizeAt);
+        node.allocated = loadLE64(r.value + dataAt + inode::kDstreamAllocatedAt);
+      }
+      dataAt += (size + 7) / 8 * 8;
+    }
+  }
+  node.streamId = loadLE64(r.value + inode::kPrivateIdAt);
+}
+
+void ContainerReader::readDirRecord(const Record &r) {
+  if (r.keyLen < 13 || r.valueLen < drec::kSize)
+    damaged("a directory record is malformed");
+  // Hashed keys (a case- or normalisation-insensitive volume) have a 4-byte length and hash;
+  // a plain key's length takes 2. The NUL-terminated name tells which.
+  const size_t hashedLength = loadLE32(r.key + drec::kNameLengthAndHashAt) & drec::kLengthMask;
+  const bool hashed = hashedLength + 12 == r.keyLen;
+  const size_t nameAt = hashed ? 12 : 10;
+  const std::string name = cString(r.key + nameAt, r.keyLen - nameAt, "a file name");
+  mChildren[r.id].emplace_back(name, loadLE64(r.value + drec::kFileIdAt));
+}
+
+void ContainerReader::readXattr(const Record &r) {
+  if (r.keyLen < 11 || r.valueLen < 4)
+    damaged("an extended attribute is malformed");
+  const std::string name = cString(r.key + 10, r.keyLen - 10, "an attribute name");
+  const uint16_t flags = loadLE16(r.value);
+  const size_t length = loadLE16(r.value + 2);
+  if (!(flags & xattr::kEmbedded))
+    return;
+  if (length + 4 > r.valueLen)
+    damaged("an extended attribute is cut short");
+  const auto owner = mInodes.find(r.id);
+  if (owner == mInodes.end())
+    damaged("an extended attribute belongs to no inode");
+  SourceEntry &e = owner->second.entry;
+  if (name == xattr::kFinderInfo && length >= xattr::kFinderInfoSize)
+    e.finderFlags = loadBE16(r.value + 4 + xattr::kFinderFlagsAt);
+  if (name == xattr::kSymlink)
+    e.linkTarget = cString(r.value + 4, length, "a link target");
+}
+
+void ContainerReader::readFileExtent(const Record &r) {
+  if (r.keyLen != 16 || r.valueLen < 24)
+    damaged("a file extent is malformed");
+  const Extent x{loadLE64(r.key + 8), loadLE64(r.value) & 0x00ffffffffffffffull,
+                 loadLE64(r.value + 8)};
+  if (x.block &&
+      (x.block >= mBlocks || (x.length + kBlockSize - 1) / kBlockSize > mBlocks - x.block))
+    damaged("a file extent lies outside the container");
+  mExtents[r.id].push_back(x);
+}
+
+void ContainerReader::checkStreams(uint64_t extentRefTreeBlock) const {
+  // The blocks each stream owns, by first block.
+  std::map<uint64_t, PhysicalExtent> owned;
+  walkTree(extentRefTreeBlock, nullptr, type::kExtentRefTree, "extent-reference tree",
+           [&](const uint8_t *key, size_t keyLen, const uint8_t *value, size_t valueLen) {
+             if (keyLen != pext::kKeySize || valueLen != pext::kValueSize)
+               damaged("a record of the extent-reference tree is malformed");
+             const uint64_t blocks =
+                 loadLE64(value + pext::kLengthAt) & ((1ull << pext::kKindShift) - 1);
+             owned[loadLE64(key) & rec::kIdMask] = {blocks, loadLE64(value + pext::kOwnerAt)};
+           });
+  uint64_t end = 0;
+  for (const auto &[start, extent] : owned) {
+    if (start < end || extent.blocks > mBlocks - std::min(start, mBlocks))
+      damaged("the extent-reference tree gives blocks twice or beyond the container");
+    end = start + extent.blocks;
+  }
+  std::map<uint64_t, const Inode *> streams;
+  for (const auto &[id, node] : mInodes)
+    if (node.entry.kind == Kind::File)
+      streams[node.streamId] = &node;
+  for (const auto &[stream, extents] : mExtents)
+    if (!streams.count(stream))
+      damaged("file extents belong to no file");
+  for (const auto &[stream, node] : streams) {
+    const auto found = mExtents.find(stream);
+    uint64_t covered = 0;
+    if (found != mExtents.end())
+      for (const Extent &x : found->second) {
+        if (x.logical != covered || x.length % kBlockSize != 0)
+          damaged("the extents of \"" + node->entry.name + "\" leave gaps or overlap");
+        covered += x.length;
+        if (x.block == 0)
+          continue; // a hole
+        const auto ref = owned.upper_bound(x.block);
+        if (ref == owned.begin() || std::prev(ref)->second.owner != stream ||
+            x.block + x.length / kBlockSize > std::prev(ref)->first + std::prev(ref)->second.blocks)
+          damaged("an extent of file " + std::to_string(node->entry.cnid) +
+                  " is not the file's in the extent-reference tree");
+      }
+    if (covered != node->allocated || node->entry.size > node->allocated)
+      damaged("the size of file " + std::to_string(node->entry.cnid) +
+              " does not match its extents");
+  }
 }
 
 SourceEntry ContainerReader::tree() const {
@@ -304,12 +374,20 @@ SourceEntry ContainerReader::tree() const {
     if (e.kind != Kind::Folder)
       return e;
     const auto children = mChildren.find(id);
-    if (children == mChildren.end())
+    const size_t count = children == mChildren.end() ? 0 : children->second.size();
+    if (count != it->second.children)
+      damaged("folder " + std::to_string(id) + " counts " + std::to_string(it->second.children) +
+              " entries and holds " + std::to_string(count));
+    if (count == 0)
       return e;
     for (const auto &[name, child] : children->second) {
       const auto c = mInodes.find(child);
-      if (c != mInodes.end() && c->second.parent == ~0ull)
+      if (c != mInodes.end() && c->second.parent != id && c->second.parent != ~0ull)
+        damaged("\"" + name + "\" names another folder as its own");
+      if (c != mInodes.end() && c->second.parent == ~0ull) {
+        placed.insert(child);
         continue;
+      }
       SourceEntry entry = build(child, depth + 1);
       entry.name = name;
       e.children.push_back(std::move(entry));
@@ -319,6 +397,11 @@ SourceEntry ContainerReader::tree() const {
   SourceEntry root = build(rec::kRootFolder, 0);
   if (root.kind != Kind::Folder)
     damaged("the root is not a folder");
+  // Each inode is in a folder: beside the root, only the private folder and what it holds
+  // live outside the tree.
+  for (const auto &[id, node] : mInodes)
+    if (!placed.count(id) && id != rec::kPrivateFolder && node.parent != rec::kPrivateFolder)
+      damaged("inode " + std::to_string(id) + " is in no folder");
   return root;
 }
 
@@ -358,7 +441,7 @@ void ContainerReader::copyFile(uint32_t cnid, int fd) const {
       if (x.block && x.logical < size)
         mDevice.copyToFile(mOffset + x.block * kBlockSize, fd, x.logical,
                            std::min(x.length, size - x.logical));
-  if (::ftruncate(fd, off_t(size)) != 0) // holes, and a tail past the last extent
+  if (::ftruncate(fd, off_t(size)) != 0) // holes left out
     throwErrno("cannot write a file");
 }
 

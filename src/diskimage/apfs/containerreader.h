@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diskimage/hfsplus/sourcetree.h"
 #include "diskimage/io/blockdevice.h"
+#include "diskimage/volume/sourcetree.h"
 
 #include <cstdint>
 #include <map>
@@ -13,10 +13,10 @@
 // or looping container fails with one Error.
 namespace diskimage::apfs {
 
-using hfsplus::SourceEntry;
-using hfsplus::VolumeInfo;
+using volume::SourceEntry;
+using volume::VolumeInfo;
 
-class ContainerReader : public hfsplus::VolumeContents {
+class ContainerReader : public volume::VolumeContents {
 public:
   // The container starts at `offset` of `device`.
   ContainerReader(const BlockDevice &device, uint64_t offset);
@@ -36,7 +36,12 @@ private:
   struct Inode {
     uint64_t parent = 0;
     uint64_t streamId = 0;
+    uint64_t allocated = 0; // bytes of the data stream's extents
+    uint32_t children = 0;  // a folder's entries
     SourceEntry entry;
+  };
+  struct PhysicalExtent {
+    uint64_t blocks, owner;
   };
 
   const Inode &fileInode(uint32_t cnid) const;
@@ -47,7 +52,22 @@ private:
   void walkTree(uint64_t rootOid, const std::map<uint64_t, uint64_t> *omap, uint32_t subtype,
                 const std::string &what, F &&visit) const;
   std::map<uint64_t, uint64_t> readOmap(uint64_t omapBlock, const std::string &what) const;
+  // A leaf record of the file-system tree: the object id of its key, then key and value.
+  struct Record {
+    uint64_t id;
+    const uint8_t *key;
+    size_t keyLen;
+    const uint8_t *value;
+    size_t valueLen;
+  };
   void readFsTree(uint64_t rootOid, const std::map<uint64_t, uint64_t> &omap);
+  void readInode(const Record &r);
+  void readDirRecord(const Record &r);
+  void readXattr(const Record &r);
+  void readFileExtent(const Record &r);
+  // Every file's extents cover its data stream without gaps or overlaps, and each lies in an
+  // extent the extent-reference tree gives that stream.
+  void checkStreams(uint64_t extentRefTreeBlock) const;
 
   const BlockDevice &mDevice;
   uint64_t mOffset;

@@ -345,7 +345,7 @@ std::vector<TreeRecord> Writer::fsRecords() const {
 }
 
 void Writer::copyContents(const Item &item) {
-  hfsplus::copyFileContents(*item.entry, mDevice, item.start * kBlockSize);
+  volume::copyFileContents(*item.entry, mDevice, item.start * kBlockSize);
   const uint64_t tail = item.blocks * kBlockSize - item.entry->size;
   if (tail) {
     const Block zeros(tail, 0);
@@ -598,11 +598,11 @@ void Writer::prepare() {
     throw Error("the volume name is longer than 255 bytes");
   foldedName(mOptions.volumeName); // must be UTF-8
   if (mOptions.createDate == 0)
-    mOptions.createDate = hfsplus::hfsDate(std::time(nullptr) + localOffset());
+    mOptions.createDate = volume::hfsDate(std::time(nullptr) + localOffset());
   mNow = nanosFromUnix(std::time(nullptr));
   randomUuid(mContainerUuid);
   randomUuid(mVolumeUuid);
-  mNextCnid = hfsplus::assignIds(mRoot, mOptions.nextCnid);
+  mNextCnid = volume::assignIds(mRoot, mOptions.nextCnid);
   collect(mRoot, "");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diskimage/hfsplus/sourcetree.h"
 #include "diskimage/io/blockdevice.h"
+#include "diskimage/volume/sourcetree.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@
 // from a mounted volume's record keeps its ids.
 namespace diskimage::apfs {
 
-using hfsplus::SourceEntry;
+using volume::SourceEntry;
 
 struct ContainerOptions {
   std::string volumeName;

@@ -24,6 +24,9 @@ ImageKeys unwrapKeys(const PassphraseRecord &record, uint32_t keyBits,
                      const SecretBytes &passphrase);
 
 inline constexpr const char *kWrongPassphrase = "Authentication error: wrong passphrase";
+// A key record that unwraps yet does not decrypt the image: damaged, or not this image's.
+inline constexpr const char *kWrongKey =
+    "Authentication error: wrong passphrase or damaged key (the image does not decrypt)";
 
 // Cryptographically strong random bytes; throws diskimage::Error when none are available.
 void randomBytes(uint8_t *out, size_t size);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unistd.h>
 
 namespace diskimage::hfsplus {
 
@@ -68,9 +69,11 @@ VolumeReader::VolumeReader(const BlockDevice &device, uint64_t offset)
     damaged("the volume is larger than its image (truncated?)");
   mInfo.createDate = loadBE32(h + vh::kCreateDateAt);
   mInfo.nextCnid = loadBE32(h + vh::kNextCatalogIdAt);
-  mCatalog = parseFork(h + vh::kCatalogFileAt, "catalog");
+  mCatalog = parseWholeFork(h + vh::kCatalogFileAt, "catalog");
   std::copy(h, h + sizeof mHeader, mHeader);
   readCatalog();
+  checkLinks();
+  checkBlocks();
 }
 
 std::optional<std::pair<uint32_t, uint32_t>> VolumeReader::fileRun(uint32_t cnid) const {
@@ -87,11 +90,10 @@ VolumeLayout VolumeReader::layout() const {
   const Fork bitmap = parseFork(mHeader + vh::kAllocationFileAt, "allocation file");
   const Fork extents = parseFork(mHeader + vh::kExtentsFileAt, "extents file");
   const Fork attributes = parseFork(mHeader + vh::kAttributesFileAt, "attributes file");
-  l.contiguous =
-      bitmap.extents.size() == 1 && extents.extents.size() == 1 && attributes.extents.size() == 1;
+  l.contiguous = bitmap.whole && bitmap.extents.size() == 1 && extents.whole &&
+                 extents.extents.size() == 1 && attributes.whole && attributes.extents.size() == 1;
   if (!l.contiguous)
     return l;
-  l.bitmapStart = bitmap.extents[0].start;
   l.bitmapBlocks = bitmap.extents[0].count;
   l.extentsStart = extents.extents[0].start;
   l.extentsBlocks = extents.extents[0].count;
@@ -99,8 +101,7 @@ VolumeLayout VolumeReader::layout() const {
   l.attributesBlocks = attributes.extents[0].count;
   l.bitmap.resize(size_t(std::min<uint64_t>(bitmap.size, (uint64_t(mTotalBlocks) + 7) / 8)));
   readFork(bitmap, 0, l.bitmap.data(), l.bitmap.size());
-  // Blocks any fork uses count as used even where the bitmap says otherwise (an update that
-  // stopped between its header and its bitmap).
+  // Blocks any fork uses count as used even where a damaged bitmap says otherwise.
   auto mark = [&](const Fork &f) {
     for (const Extent &e : f.extents)
       for (uint64_t b = e.start; b < uint64_t(e.start) + e.count && b / 8 < l.bitmap.size(); ++b)
@@ -108,7 +109,10 @@ VolumeLayout VolumeReader::layout() const {
   };
   for (const Fork *f : {&bitmap, &extents, &attributes, &mCatalog})
     mark(*f);
-  for (const auto &[cnid, f] : mForks)
+  for (const auto *forks : {&mForks, &mResourceForks})
+    for (const auto &[cnid, f] : *forks)
+      mark(f);
+  for (const Fork &f : mHiddenForks)
     mark(f);
   return l;
 }
@@ -128,10 +132,16 @@ VolumeReader::Fork VolumeReader::parseFork(const uint8_t *at, const std::string 
     f.extents.push_back(e);
     blocks += e.count;
   }
-  if (blocks < totalBlocks)
-    throw Error("unsupported HFS+ volume: the " + what + " is fragmented beyond 8 extents");
-  if (f.size > blocks * mInfo.blockSize)
+  f.whole = blocks >= totalBlocks;
+  if (f.size > uint64_t(totalBlocks) * mInfo.blockSize || blocks > totalBlocks)
     damaged("the " + what + " is larger than its blocks");
+  return f;
+}
+
+VolumeReader::Fork VolumeReader::parseWholeFork(const uint8_t *at, const std::string &what) const {
+  Fork f = parseFork(at, what);
+  if (!f.whole)
+    throw Error("unsupported HFS+ volume: the " + what + " is fragmented beyond 8 extents");
   return f;
 }
 
@@ -176,6 +186,8 @@ void VolumeReader::copyFile(uint32_t cnid, int fd) const {
   forEachRun(f, 0, f.size, [&](uint64_t at, uint64_t forkOffset, uint64_t n) {
     mDevice.copyToFile(at, fd, forkOffset, n);
   });
+  if (::ftruncate(fd, off_t(f.size)) != 0) // a tail of zeros left out
+    throwErrno("cannot write a file");
 }
 
 void VolumeReader::readCatalog() {
@@ -212,18 +224,37 @@ void VolumeReader::readCatalog() {
         damaged("bad catalog key");
       const uint32_t parent = loadBE32(key + 2);
       const std::u16string name = readName(key + 6, keyLength - 4);
+      if (keyLength != 6 + 2 * name.size())
+        damaged("a catalog key's length does not match its name");
       const uint8_t *r = key + dataAt;
       const size_t size = end - start - dataAt;
       const int16_t type = int16_t(loadBE16(r));
-      if (type != catalog::kFolderRecord && type != catalog::kFileRecord)
-        continue; // threads: the keys carry the same links
-      // The private folders are the file system's own, hidden as a Mac hides them.
-      if (parent == kRootFolderId && (name == kPrivateFilesName || name == kPrivateFoldersName))
+      if (type == catalog::kFolderThread || type == catalog::kFileThread) {
+        // Keyed by the entry's own CNID, it names the entry's folder and name.
+        if (!name.empty() || size < 10)
+          damaged("a catalog thread record is malformed");
+        const Key link{loadBE32(r + 4), readName(r + 8, size - 8)};
+        if (!mThreads.emplace(parent, link).second)
+          damaged("a catalog node id has two thread records");
+        mThreadIsFolder[parent] = type == catalog::kFolderThread;
         continue;
-      checkName(name);
+      }
+      if (type != catalog::kFolderRecord && type != catalog::kFileRecord)
+        damaged("a catalog record is of unknown type " + std::to_string(type));
       if (size <
           (type == catalog::kFolderRecord ? catalog::kFolderRecordSize : catalog::kFileRecordSize))
         damaged("a catalog record is cut short");
+      // The private folders are the file system's own, hidden as a Mac hides them, and so is
+      // what they hold; their forks still count as in use.
+      if ((parent == kRootFolderId && (name == kPrivateFilesName || name == kPrivateFoldersName)) ||
+          mHidden.count(parent)) {
+        mHidden.insert(loadBE32(r + catalog::kIdAt));
+        if (type == catalog::kFileRecord)
+          for (const int at : {catalog::kDataForkAt, catalog::kResourceForkAt})
+            mHiddenForks.push_back(parseFork(r + at, "a private file"));
+        continue;
+      }
+      checkName(name);
       SourceEntry e;
       e.name = posixName(name);
       e.cnid = loadBE32(r + catalog::kIdAt);
@@ -239,7 +270,9 @@ void VolumeReader::readCatalog() {
         if ((mode & 0170000) == 0)
           e.mode = 0755;
       } else {
-        const Fork f = parseFork(r + catalog::kDataForkAt, "file \"" + e.name + "\"");
+        const Fork f = parseWholeFork(r + catalog::kDataForkAt, "file \"" + e.name + "\"");
+        mResourceForks[e.cnid] =
+            parseFork(r + catalog::kResourceForkAt, "resource fork of \"" + e.name + "\"");
         e.size = f.size;
         const bool link = (mode & 0170000) == 0120000 ||
                           (loadBE32(r + catalog::kFileTypeAt) == kSymlinkType &&
@@ -258,15 +291,90 @@ void VolumeReader::readCatalog() {
       }
       if (parent == kRootParentId)
         mInfo.name = e.name;
-      if (!mEntries.emplace(e.cnid, std::move(e)).second)
+      const uint32_t cnid = e.cnid;
+      if (!mEntries.emplace(cnid, std::move(e)).second)
         damaged("a catalog node id is used twice");
-      mParents[loadBE32(r + catalog::kIdAt)] = parent;
-      mChildren[parent].push_back(loadBE32(r + catalog::kIdAt));
+      mKeys[cnid] = {parent, name};
+      mParents[cnid] = parent;
+      mChildren[parent].push_back(cnid);
     }
     node = loadBE32(n + btree::kFLinkAt);
   }
   if (!mEntries.count(kRootFolderId) || mEntries[kRootFolderId].kind != SourceEntry::Kind::Folder)
     damaged("no root folder");
+}
+
+void VolumeReader::checkLinks() const {
+  for (const auto &[cnid, key] : mKeys) {
+    const SourceEntry &e = mEntries.at(cnid);
+    const auto thread = mThreads.find(cnid);
+    if (thread == mThreads.end())
+      damaged("\"" + e.name + "\" has no thread record");
+    if (mThreadIsFolder.at(cnid) != (e.kind == SourceEntry::Kind::Folder))
+      damaged("the thread record of \"" + e.name + "\" is of another kind");
+    if (!(thread->second == key))
+      damaged("the thread record of \"" + e.name + "\" names another folder or name");
+    if (cnid == kRootFolderId ? key.parent != kRootParentId : key.parent == kRootParentId)
+      damaged("\"" + e.name + "\" stands where only the root folder may");
+    if (cnid != kRootFolderId) {
+      const auto folder = mEntries.find(key.parent);
+      if (folder == mEntries.end() || folder->second.kind != SourceEntry::Kind::Folder)
+        damaged("\"" + e.name + "\" is in no folder");
+    }
+  }
+  for (const auto &[cnid, link] : mThreads)
+    if (!mKeys.count(cnid) && !mHidden.count(cnid))
+      damaged("a thread record names a missing entry");
+  // Every entry is reached from the root: none is in a loop of folders cut off from it.
+  size_t reached = 0;
+  std::vector<uint32_t> pending{kRootFolderId};
+  while (!pending.empty()) {
+    const uint32_t cnid = pending.back();
+    pending.pop_back();
+    ++reached;
+    if (const auto children = mChildren.find(cnid); children != mChildren.end())
+      pending.insert(pending.end(), children->second.begin(), children->second.end());
+  }
+  if (reached != mEntries.size())
+    damaged("some entries are not under the root folder (folders inside themselves)");
+}
+
+void VolumeReader::checkBlocks() const {
+  struct Claim {
+    uint64_t start, end;
+    std::string owner;
+  };
+  std::vector<Claim> claims;
+  const uint64_t size = uint64_t(mTotalBlocks) * mInfo.blockSize;
+  const uint64_t bs = mInfo.blockSize;
+  claims.push_back({0, (kHeaderOffset + kHeaderSize + bs - 1) / bs, "the volume header"});
+  claims.push_back({(size - kHeaderOffset) / bs, mTotalBlocks, "the alternate volume header"});
+  auto claim = [&](const Fork &f, const std::string &owner) {
+    for (const Extent &e : f.extents)
+      claims.push_back({e.start, uint64_t(e.start) + e.count, owner});
+  };
+  const std::pair<int, const char *> special[] = {{vh::kAllocationFileAt, "allocation file"},
+                                                  {vh::kExtentsFileAt, "extents file"},
+                                                  {vh::kCatalogFileAt, "catalog file"},
+                                                  {vh::kAttributesFileAt, "attributes file"},
+                                                  {vh::kStartupFileAt, "startup file"}};
+  for (const auto &[at, what] : special)
+    claim(parseFork(mHeader + at, what), std::string("the ") + what);
+  for (const auto &[cnid, f] : mForks)
+    claim(f, "\"" + mEntries.at(cnid).name + "\"");
+  for (const auto &[cnid, f] : mResourceForks)
+    claim(f, "the resource fork of \"" + mEntries.at(cnid).name + "\"");
+  for (const Fork &f : mHiddenForks)
+    claim(f, "a private file");
+  std::sort(claims.begin(), claims.end(),
+            [](const Claim &a, const Claim &b) { return a.start < b.start; });
+  size_t widest = 0; // the claim reaching furthest so far
+  for (size_t i = 1; i < claims.size(); ++i) {
+    if (claims[i].start < claims[widest].end)
+      damaged(claims[widest].owner + " and " + claims[i].owner + " share blocks");
+    if (claims[i].end > claims[widest].end)
+      widest = i;
+  }
 }
 
 SourceEntry VolumeReader::tree() const {

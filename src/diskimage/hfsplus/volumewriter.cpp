@@ -27,7 +27,7 @@ uint32_t localNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
-  return hfsDate(int64_t(now) + local.tm_gmtoff);
+  return volume::hfsDate(int64_t(now) + local.tm_gmtoff);
 }
 
 int64_t unixTime(uint32_t hfsDate) {
@@ -82,7 +82,7 @@ private:
   uint32_t mNextCnid = kFirstUserId;
   uint32_t mFiles = 0, mFolders = 0;
   uint32_t mCreateDate = 0;
-  uint32_t mCatalogStart = 0, mCatalogBlocks = 0, mBitmapBlocks = 0;
+  uint32_t mCatalogStart = 0, mCatalogBlocks = 0, mBitmapStart = 1, mBitmapBlocks = 0;
   uint32_t mExtentsStart = 0, mAttributesStart = 0;
   uint8_t mVolumeId[8] = {};
 };
@@ -141,9 +141,9 @@ CatalogAttributes Writer::attributesOf(const SourceEntry &e) const {
   CatalogAttributes a;
   a.cnid = e.cnid;
   a.createDate = e.createDate;
-  a.contentModDate = hfsDate(e.modified);
-  a.attributeModDate = hfsDate(e.changed);
-  a.accessDate = hfsDate(e.accessed);
+  a.contentModDate = volume::hfsDate(e.modified);
+  a.attributeModDate = volume::hfsDate(e.changed);
+  a.accessDate = volume::hfsDate(e.accessed);
   a.finderFlags = e.finderFlags;
   const uint16_t type = e.kind == Kind::Folder ? 0040000 : e.kind == Kind::File ? 0100000 : 0120000;
   a.mode = uint16_t(type | (e.mode & 07777));
@@ -220,7 +220,7 @@ void Writer::copyContents(const Item &item) {
     mDevice.writeAt(at, e.linkTarget.data(), e.linkTarget.size());
     at += e.linkTarget.size();
   } else {
-    copyFileContents(e, mDevice, at);
+    volume::copyFileContents(e, mDevice, at);
     at += e.size;
   }
   if (at < end) { // zero the tail of the last block
@@ -235,7 +235,7 @@ void Writer::writeHeader(uint64_t at, uint32_t totalBlocks, uint32_t freeBlocks,
   storeBE16(h + vh::kVersionAt, kVersion);
   storeBE32(h + vh::kAttributesAt, vh::kAttrUnmounted | vh::kAttrUnusedNodesZeroed);
   storeBE32(h + vh::kLastMountedAt, vh::kLastMountedVersion);
-  const uint32_t now = hfsDate(std::time(nullptr));
+  const uint32_t now = volume::hfsDate(std::time(nullptr));
   storeBE32(h + vh::kCreateDateAt, mCreateDate);
   storeBE32(h + vh::kModifyDateAt, now);
   storeBE32(h + vh::kCheckedDateAt, now);
@@ -253,7 +253,7 @@ void Writer::writeHeader(uint64_t at, uint32_t totalBlocks, uint32_t freeBlocks,
   std::copy(mVolumeId, mVolumeId + 8, h + vh::kFinderInfoAt + 24);
   const uint32_t e = mOptions.extentsClumpBlocks, a = mOptions.attributesClumpBlocks;
   storeFork(h + vh::kAllocationFileAt, uint64_t(mBitmapBlocks) * kBlockSize,
-            mBitmapBlocks * kBlockSize, 1, mBitmapBlocks);
+            mBitmapBlocks * kBlockSize, mBitmapStart, mBitmapBlocks);
   storeFork(h + vh::kExtentsFileAt, uint64_t(e) * kBlockSize, e * kBlockSize, mExtentsStart, e);
   storeFork(h + vh::kCatalogFileAt, uint64_t(mCatalogBlocks) * kBlockSize,
             mOptions.catalogClumpBlocks * kBlockSize, mCatalogStart, mCatalogBlocks);
@@ -278,17 +278,18 @@ void markRun(std::vector<uint8_t> &bitmap, uint64_t start, uint64_t count) {
 }
 
 // Lays the volume out over the one that `mExisting` describes: kept files stay where they
-// are, and everything new goes only into blocks that the old volume leaves free, so it stays
-// whole until the bitmap and headers are replaced. False when that does not fit.
+// are, and everything new, the bitmap too, goes only into blocks that the old volume leaves
+// free, so it stays whole until the primary header switches to the new one. False when that
+// does not fit.
 bool Writer::placeInExisting(std::vector<uint8_t> &bitmap) {
   const VolumeLayout &old = mExisting->layout;
   const uint32_t totalBlocks = uint32_t(mOptions.size / kBlockSize);
-  if (old.totalBlocks != totalBlocks || old.bitmapStart != 1 || old.bitmapBlocks != mBitmapBlocks ||
+  if (old.totalBlocks != totalBlocks || old.bitmapBlocks != mBitmapBlocks ||
       old.bitmap.size() < (uint64_t(totalBlocks) + 7) / 8)
     return false;
   mExtentsStart = old.extentsStart;
   mAttributesStart = old.attributesStart;
-  markRun(bitmap, 0, 1 + mBitmapBlocks);
+  markRun(bitmap, 0, 1);
   markRun(bitmap, mExtentsStart, mOptions.extentsClumpBlocks);
   markRun(bitmap, mAttributesStart, mOptions.attributesClumpBlocks);
   markRun(bitmap, totalBlocks - 1, 1);
@@ -317,7 +318,7 @@ bool Writer::placeInExisting(std::vector<uint8_t> &bitmap) {
     }
     return count == 0;
   };
-  if (!allocate(mCatalogBlocks, mCatalogStart))
+  if (!allocate(mCatalogBlocks, mCatalogStart) || !allocate(mBitmapBlocks, mBitmapStart))
     return false;
   for (Item &item : mItems)
     if (item.entry->kind != Kind::Folder && !item.kept && !allocate(item.blocks, item.startBlock))
@@ -348,7 +349,8 @@ std::optional<uint32_t> Writer::run() {
   mCreateDate = mOptions.createDate ? mOptions.createDate : localNow();
   if (RAND_bytes(mVolumeId, sizeof mVolumeId) != 1)
     throw Error("no random bytes for the volume id");
-  mNextCnid = assignIds(mRoot, std::max(mOptions.nextCnid, kFirstUserId + 2)); // after 16, 17
+  mNextCnid =
+      volume::assignIds(mRoot, std::max(mOptions.nextCnid, kFirstUserId + 2)); // after 16, 17
   addPrivateFolders();
   collect(mRoot, "");
   for (Item &item : mItems)
@@ -392,22 +394,34 @@ std::optional<uint32_t> Writer::run() {
 
   if (mBeforeWriting)
     mBeforeWriting();
-  // Contents and catalog first; then the primary header, whose one sector makes them the
-  // volume; the bitmap last (a reader of an unfinished update counts the forks in use too).
+  const uint64_t alternateAt = uint64_t(totalBlocks) * kBlockSize - kHeaderOffset;
+  if (mExisting) {
+    // An update that stopped between the two headers left the alternate one behind; it comes
+    // level first, as the blocks of the volume it still describes may now be reused.
+    uint8_t primary[kHeaderSize], alternate[kHeaderSize];
+    mDevice.readAt(kHeaderOffset, primary, sizeof primary);
+    mDevice.readAt(alternateAt, alternate, sizeof alternate);
+    if (!std::equal(primary, primary + kHeaderSize, alternate))
+      mDevice.writeAt(alternateAt, primary, sizeof primary);
+  }
+  // Contents, catalog and bitmap first, in blocks the old volume leaves free; then the primary
+  // header, whose one sector makes them the volume; then its copy. An existing volume keeps its
+  // extents and attributes files, which stay empty.
   for (const Item &item : mItems)
     if (item.entry->kind != Kind::Folder && !item.kept)
       copyContents(item);
-  writeTree({}, {uint16_t(kBlockSize), 10, btree::kBigKeys, 0, e * kBlockSize}, mExtentsStart, e);
+  if (!mExisting) {
+    writeTree({}, {uint16_t(kBlockSize), 10, btree::kBigKeys, 0, e * kBlockSize}, mExtentsStart, e);
+    writeTree({}, {8192, 266, btree::kBigKeys | btree::kVariableIndexKeys, 0, a * kBlockSize},
+              mAttributesStart, a);
+    const std::vector<uint8_t> zeros(1024, 0);
+    mDevice.writeAt(0, zeros.data(), zeros.size());
+  }
   writeTree(catalogRecords(), catalog, mCatalogStart, mCatalogBlocks);
-  writeTree({}, {8192, 266, btree::kBigKeys | btree::kVariableIndexKeys, 0, a * kBlockSize},
-            mAttributesStart, a);
-  const std::vector<uint8_t> zeros(1024, 0);
-  mDevice.writeAt(0, zeros.data(), zeros.size());
+  mDevice.writeAt(uint64_t(mBitmapStart) * kBlockSize, bitmap.data(), bitmap.size());
   const uint32_t freeBlocks = totalBlocks - usedBlocks - 1;
   writeHeader(kHeaderOffset, totalBlocks, freeBlocks, nextAllocation);
-  writeHeader(uint64_t(totalBlocks) * kBlockSize - kHeaderOffset, totalBlocks, freeBlocks,
-              nextAllocation);
-  mDevice.writeAt(kBlockSize, bitmap.data(), bitmap.size());
+  writeHeader(alternateAt, totalBlocks, freeBlocks, nextAllocation);
   return mNextCnid;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "diskimage/hfsplus/sourcetree.h"
 #include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/io/blockdevice.h"
+#include "diskimage/volume/sourcetree.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,11 +43,13 @@ struct ExistingVolume {
 };
 
 // Writes `root` over the volume on `device` that `existing` describes, as writeVolume() would
-// but writing only what changed: kept files keep their blocks, new and changed files and the
-// catalog go into blocks the old volume does not use, then the bitmap and headers are
-// replaced. Returns none, with nothing written, when the old volume's layout is not this
-// writer's or the new parts do not fit beside it. `beforeWriting` runs once the layout is
-// settled, before the first write.
+// but writing only what changed: kept files keep their blocks; new and changed files, the
+// catalog and the bitmap go into blocks the old volume does not use; then the primary header
+// switches to them and the alternate header follows. Stopped after any write, the volume is a
+// consistent one, the old or the new (between the headers the alternate still describes the
+// old, whose blocks are untouched; the next update first brings it level). Returns none, with
+// nothing written, when the old volume's layout is not this writer's or the new parts do not
+// fit beside it. `beforeWriting` runs once the layout is settled, before the first write.
 std::optional<uint32_t> updateVolume(SourceEntry &root, const VolumeOptions &options,
                                      const ExistingVolume &existing, BlockDevice &device,
                                      const std::function<void()> &beforeWriting);

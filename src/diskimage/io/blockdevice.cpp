@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,30 +78,139 @@ bool kernelCopy(int in, uint64_t inOffset, int out, uint64_t outOffset, uint64_t
   return true;
 }
 
-} // namespace
-
-void BlockDevice::copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const {
-  uint8_t *buffer = copyBuffer();
-  for (uint64_t done = 0; done < length;) {
-    const size_t n = size_t(std::min<uint64_t>(kCopyBufferBytes, length - done));
-    readAt(offset + done, buffer, n);
-    writeFully(fd, fileOffset + done, buffer, n, "cannot write a file");
-    done += n;
-  }
+uint64_t fileSize(int fd, const std::string &what) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    throwErrno(what);
+  return uint64_t(st.st_size);
 }
 
-uint64_t BlockDevice::copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) {
+// The first run of stored bytes of `fd` in [from, to), as [start, end); {to, to} when only
+// holes follow. Where the file system cannot tell, all of it counts as stored.
+std::pair<uint64_t, uint64_t> dataRun(int fd, uint64_t from, uint64_t to) {
+  if (from >= to)
+    return {to, to};
+  const off_t data = ::lseek(fd, off_t(from), SEEK_DATA);
+  if (data < 0 && errno == ENXIO)
+    return {to, to};
+  if (data < 0)
+    return {from, to};
+  if (uint64_t(data) >= to)
+    return {to, to};
+  const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+  return {uint64_t(data), hole < 0 ? to : std::min(uint64_t(hole), to)};
+}
+
+// Goes through the bytes [from, from + length) of `fd` that it has, run by run: holes go to
+// `hole(at, n)`, stored runs to `data(at, n)`, which returns how many it copied (fewer when
+// the file shrank meanwhile); `at` counts from `from`. Returns how many bytes were covered.
+template <typename Hole, typename Data>
+uint64_t forEachRun(int fd, uint64_t from, uint64_t length, Hole hole, Data data) {
+  const uint64_t size = fileSize(fd, "cannot read a file");
+  const uint64_t end = from >= size ? from : from + std::min(length, size - from);
+  for (uint64_t at = from; at < end;) {
+    const auto [start, stop] = dataRun(fd, at, end);
+    if (start > at)
+      hole(at - from, start - at);
+    if (start < stop) {
+      const uint64_t n = data(start - from, stop - start);
+      if (n < stop - start)
+        return start - from + n;
+    }
+    at = stop;
+  }
+  return end - from;
+}
+
+// Writes the bytes of `data` into `fd` at `fileOffset`, whose range reads as zeros, leaving out
+// the blocks (aligned to the file) that hold only zeros.
+void writeLeavingHoles(int fd, uint64_t fileOffset, const uint8_t *data, size_t length) {
+  size_t run = 0; // start of the bytes still to write
+  for (size_t at = 0; at < length;) {
+    const size_t end =
+        std::min(length, at + kSparseBlock - size_t((fileOffset + at) % kSparseBlock));
+    if (allZero(data + at, end - at)) {
+      writeFully(fd, fileOffset + run, data + run, at - run, "cannot write a file");
+      run = end;
+    }
+    at = end;
+  }
+  writeFully(fd, fileOffset + run, data + run, length - run, "cannot write a file");
+}
+
+// Reads the file's bytes through the copy buffer onto `device`.
+uint64_t bufferedFromFile(BlockDevice &device, uint64_t offset, int fd, uint64_t fileOffset,
+                          uint64_t length) {
   uint8_t *buffer = copyBuffer();
   uint64_t done = 0;
   while (done < length) {
     const size_t want = size_t(std::min<uint64_t>(kCopyBufferBytes, length - done));
     const size_t n = readFully(fd, fileOffset + done, buffer, want, "cannot read a file");
-    writeAt(offset + done, buffer, n);
+    device.writeAt(offset + done, buffer, n);
     done += n;
     if (n < want)
       break;
   }
   return done;
+}
+
+} // namespace
+
+bool allZero(const void *data, size_t length) {
+  const auto *p = static_cast<const uint8_t *>(data);
+  return length == 0 || (p[0] == 0 && std::memcmp(p, p + 1, length - 1) == 0);
+}
+
+void BlockDevice::writeZeros(uint64_t offset, uint64_t length) {
+  static const uint8_t zeros[64 * 1024] = {};
+  for (uint64_t done = 0; done < length;) {
+    const size_t n = size_t(std::min<uint64_t>(sizeof zeros, length - done));
+    writeAt(offset + done, zeros, n);
+    done += n;
+  }
+}
+
+void BlockDevice::writeSparse(uint64_t offset, const void *data, size_t length) {
+  const auto *bytes = static_cast<const uint8_t *>(data);
+  size_t run = 0; // start of the bytes not yet written
+  bool zeros = false;
+  for (size_t at = 0; at < length;) {
+    const size_t end = std::min(length, at + kSparseBlock - size_t((offset + at) % kSparseBlock));
+    const bool zero = end - at == kSparseBlock && allZero(bytes + at, kSparseBlock);
+    if (zero != zeros && at > run) {
+      if (zeros)
+        writeZeros(offset + run, at - run);
+      else
+        writeAt(offset + run, bytes + run, at - run);
+      run = at;
+    }
+    zeros = zero;
+    at = end;
+  }
+  if (zeros)
+    writeZeros(offset + run, length - run);
+  else if (length > run)
+    writeAt(offset + run, bytes + run, length - run);
+}
+
+void BlockDevice::copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const {
+  uint8_t *buffer = copyBuffer();
+  for (uint64_t done = 0; done < length;) {
+    const size_t n = size_t(std::min<uint64_t>(kCopyBufferBytes, length - done));
+    if (!knownZero(offset + done, n)) {
+      readAt(offset + done, buffer, n);
+      writeLeavingHoles(fd, fileOffset + done, buffer, n);
+    }
+    done += n;
+  }
+}
+
+uint64_t BlockDevice::copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) {
+  return forEachRun(
+      fd, fileOffset, length, [&](uint64_t at, uint64_t n) { writeZeros(offset + at, n); },
+      [&](uint64_t at, uint64_t n) {
+        return bufferedFromFile(*this, offset + at, fd, fileOffset + at, n);
+      });
 }
 
 FileDevice::FileDevice(int fd, std::string path, bool writable)
@@ -158,6 +268,18 @@ bool FileDevice::linkAs(const std::string &path) {
   throwErrno("cannot create " + path);
 }
 
+void FileDevice::lock() {
+  if (::flock(mFd, LOCK_EX | LOCK_NB) != 0)
+    throwErrno("cannot lock " + mPath);
+}
+
+bool FileDevice::isAt(const std::string &path) const {
+  struct stat mine {
+  }, named{};
+  return ::fstat(mFd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
 uint64_t FileDevice::size() const {
   struct stat st {};
   if (::fstat(mFd, &st) != 0)
@@ -176,12 +298,37 @@ void FileDevice::writeAt(uint64_t offset, const void *data, size_t length) {
   writeFully(mFd, offset, static_cast<const uint8_t *>(data), length, mPath);
 }
 
+void FileDevice::writeZeros(uint64_t offset, uint64_t length) {
+  if (!mWritable)
+    throw Error(mPath + " is read-only");
+  const uint64_t size = this->size();
+  const uint64_t end = offset + length;
+  if (offset < size) {
+    const uint64_t stored = std::min(end, size) - offset;
+    if (::fallocate(mFd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset),
+                    off_t(stored)) != 0) {
+      if (errno != EOPNOTSUPP && errno != ENOSYS)
+        throwErrno(mPath);
+      BlockDevice::writeZeros(offset, stored); // no holes on this file system
+    }
+  }
+  if (end > size)
+    resize(end);
+}
+
 void FileDevice::copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const {
   if (offset > size() || length > size() - offset)
     throw Error(mPath + " is truncated (read past its end)");
-  uint64_t copied = 0;
-  if (!kernelCopy(mFd, offset, fd, fileOffset, length, copied))
-    return BlockDevice::copyToFile(offset, fd, fileOffset, length);
+  const uint64_t copied = forEachRun(
+      mFd, offset, length, [](uint64_t, uint64_t) {},
+      [&](uint64_t at, uint64_t n) {
+        uint64_t done = 0;
+        if (!kernelCopy(mFd, offset + at, fd, fileOffset + at, n, done)) {
+          BlockDevice::copyToFile(offset + at, fd, fileOffset + at, n);
+          done = n;
+        }
+        return done;
+      });
   if (copied != length)
     throw Error(mPath + " is truncated (read past its end)");
 }
@@ -189,23 +336,19 @@ void FileDevice::copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64
 uint64_t FileDevice::copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) {
   if (!mWritable)
     throw Error(mPath + " is read-only");
-  uint64_t copied = 0;
-  if (!kernelCopy(fd, fileOffset, mFd, offset, length, copied))
-    return BlockDevice::copyFromFile(offset, fd, fileOffset, length);
-  return copied;
+  return forEachRun(
+      fd, fileOffset, length, [&](uint64_t at, uint64_t n) { writeZeros(offset + at, n); },
+      [&](uint64_t at, uint64_t n) {
+        uint64_t done = 0;
+        if (!kernelCopy(fd, fileOffset + at, mFd, offset + at, n, done))
+          done = bufferedFromFile(*this, offset + at, fd, fileOffset + at, n);
+        return done;
+      });
 }
 
 std::pair<uint64_t, uint64_t> FileDevice::dataRunFrom(uint64_t offset) const {
   const uint64_t end = size();
-  if (offset >= end)
-    return {end, end};
-  const off_t data = ::lseek(mFd, off_t(offset), SEEK_DATA);
-  if (data < 0 && errno == ENXIO)
-    return {end, end};
-  if (data < 0) // no hole lookup here: all of it counts as data
-    return {offset, end};
-  const off_t hole = ::lseek(mFd, data, SEEK_HOLE);
-  return {uint64_t(data), hole < 0 ? end : std::min(uint64_t(hole), end)};
+  return dataRun(mFd, std::min(offset, end), end);
 }
 
 void FileDevice::resize(uint64_t size) {

@@ -19,15 +19,29 @@ public:
   virtual void readAt(uint64_t offset, void *data, size_t length) const = 0;
   // Writes exactly `length` bytes at `offset`; a read-only device throws Error.
   virtual void writeAt(uint64_t offset, const void *data, size_t length) = 0;
-  // Copies `length` bytes at `offset` into the open file `fd` at `fileOffset`.
+  // Makes `length` bytes at `offset` read as zeros; a file leaves a hole there.
+  virtual void writeZeros(uint64_t offset, uint64_t length);
+  // writeAt(), with each whole block of zeros (kSparseBlock, aligned to the device) given to
+  // writeZeros().
+  void writeSparse(uint64_t offset, const void *data, size_t length);
+  // Copies `length` bytes at `offset` into the open file `fd` at `fileOffset`, whose range
+  // must read as zeros already (a new file, or past its end): blocks of zeros are left out,
+  // as holes, so the file may end short of the range and the caller sets its size.
   virtual void copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const;
   // Copies up to `length` bytes of the open file `fd` from `fileOffset` to `offset`; returns
-  // how many were copied, fewer only when the file ends first.
+  // how many were copied, fewer only when the file ends first. The file's holes are not read:
+  // they go to writeZeros().
   virtual uint64_t copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length);
   // Whether the bytes are known to read as zeros without reading them (an image's zero
   // chunks); false when not known.
   virtual bool knownZero(uint64_t, uint64_t) const { return false; }
 };
+
+// The unit in which zeros are left out as holes: a file system block on every common one.
+constexpr size_t kSparseBlock = 4096;
+
+// Whether all `length` bytes are zero.
+bool allZero(const void *data, size_t length);
 
 // A file opened for reading, or for writing as well; regions never written read as zeros.
 class FileDevice : public BlockDevice {
@@ -43,12 +57,19 @@ public:
                                                    const std::string &path);
   // Gives a file from createUnnamed() the name `path`; false when that name is taken.
   bool linkAs(const std::string &path);
+  // Takes the file's exclusive lock (flock), held until the device closes; throws Error when
+  // another process holds it.
+  void lock();
+  // Whether `path` names this file.
+  bool isAt(const std::string &path) const;
   ~FileDevice() override;
 
   uint64_t size() const override;
   void readAt(uint64_t offset, void *data, size_t length) const override;
   void writeAt(uint64_t offset, const void *data, size_t length) override;
-  // In the kernel (copy_file_range) where the file system allows it.
+  // A hole, punched where the file has bytes and left past its end.
+  void writeZeros(uint64_t offset, uint64_t length) override;
+  // The stored runs only, in the kernel (copy_file_range) where the file system allows it.
   void copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const override;
   uint64_t copyFromFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) override;
   // Sets the size; growing leaves a hole that reads as zeros.

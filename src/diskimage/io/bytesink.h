@@ -17,12 +17,12 @@ public:
   virtual void finish() {}
 };
 
-// Appends to a device from offset 0.
+// Appends to a fresh device from offset 0; blocks of zeros become holes in a file.
 class DeviceSink : public ByteSink {
 public:
   explicit DeviceSink(BlockDevice &device) : mDevice(device) {}
   void write(const void *data, size_t length) override {
-    mDevice.writeAt(mPosition, data, length);
+    mDevice.writeSparse(mPosition, data, length);
     mPosition += length;
   }
   uint64_t position() const override { return mPosition; }

@@ -6,10 +6,14 @@
 #include <string>
 
 // A new file that appears at its path only when complete: it is written as a file without a
-// name in the same folder, linked and renamed over the target by commit(), and gone when the
-// object goes away uncommitted (an error, an exception, a killed process), so no half-written
-// file remains. Where the file system has no unnamed files, a hidden temporary name stands in,
-// removed unless committed.
+// name in the same folder and gone when the object goes away uncommitted (an error, an
+// exception, a killed process), so no half-written file remains. commit() links it in as the
+// target, or, when the target exists, under a hidden name (".NAME.XXXXXX") renamed over it.
+// Where the file system has no unnamed files, the hidden name is there from the start.
+//
+// The file is locked while its writer lives, so a hidden file nobody holds is a writer's that
+// died (killed between the link and the rename, or while writing under the hidden name):
+// each new OutputFile removes those of its target.
 namespace diskimage {
 
 class OutputFile {
@@ -21,6 +25,9 @@ public:
 
   FileDevice &device() { return *mDevice; }
   void commit();
+
+  // Removes the hidden files of `path` that no living writer holds.
+  static void removeStalePartials(const std::string &path);
 
 private:
   std::string mPath;

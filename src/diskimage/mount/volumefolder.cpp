@@ -1,6 +1,5 @@
 #include "diskimage/mount/volumefolder.h"
 
-#include "diskimage/hfsplus/format.h"
 #include "diskimage/io/error.h"
 
 #include <algorithm>
@@ -19,7 +18,7 @@ namespace diskimage::mount {
 
 namespace {
 
-using hfsplus::SourceEntry;
+using volume::SourceEntry;
 using Kind = SourceEntry::Kind;
 
 void setTimes(const std::string &path, const SourceEntry &e) {
@@ -47,7 +46,7 @@ void stamp(const std::string &path, EntryInfo &info) {
   info.changeNs = uint64_t(st.st_ctim.tv_sec) * 1'000'000'000u + uint64_t(st.st_ctim.tv_nsec);
 }
 
-void copyOut(const hfsplus::VolumeContents &volume, const FileJob &job) {
+void copyOut(const volume::VolumeContents &volume, const FileJob &job) {
   const int fd = ::open(job.path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0)
     throwErrno("cannot write " + job.path);
@@ -99,7 +98,7 @@ void unpack(const SourceEntry &folder, const std::string &dir, const std::string
 }
 
 // Copies the files' contents, on `threads` threads when more than one; the first error wins.
-void copyAll(const hfsplus::VolumeContents &volume, const std::vector<FileJob> &files,
+void copyAll(const volume::VolumeContents &volume, const std::vector<FileJob> &files,
              unsigned threads) {
   if (threads <= 1) {
     for (const FileJob &job : files)
@@ -137,7 +136,7 @@ uint64_t fileBytes(const SourceEntry &e) {
 }
 
 // The files of a sound volume fit in it; the folder's disk must hold them too.
-void checkRoom(const hfsplus::VolumeContents &volume, const SourceEntry &root,
+void checkRoom(const volume::VolumeContents &volume, const SourceEntry &root,
                const std::string &folder) {
   const uint64_t needed = fileBytes(root);
   if (needed > volume.info().size)
@@ -184,12 +183,12 @@ void collectUnchanged(const SourceEntry &e, const std::string &rel, const Device
 
 } // namespace
 
-std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &volume,
+std::map<std::string, EntryInfo> unpackVolume(const volume::VolumeContents &volume,
                                               const std::string &folder, unsigned threads) {
   const SourceEntry root = volume.tree();
   checkRoom(volume, root, folder);
   std::map<std::string, EntryInfo> entries;
-  entries[""] = EntryInfo{hfsplus::kRootFolderId, root.finderFlags, root.createDate};
+  entries[""] = EntryInfo{volume::kRootFolderId, root.finderFlags, root.createDate};
   std::vector<FileJob> files;
   unpack(root, folder, "", entries, files);
   copyAll(volume, files,
@@ -199,14 +198,14 @@ std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &vol
   return entries;
 }
 
-std::set<uint32_t> unchangedFiles(const hfsplus::SourceEntry &root, const DeviceRecord &record) {
+std::set<uint32_t> unchangedFiles(const volume::SourceEntry &root, const DeviceRecord &record) {
   std::set<uint32_t> out;
   collectUnchanged(root, "", record, out);
   return out;
 }
 
-hfsplus::SourceEntry scanMountFolder(const DeviceRecord &record) {
-  SourceEntry root = hfsplus::scanFolder(record.mountPoint);
+volume::SourceEntry scanMountFolder(const DeviceRecord &record) {
+  SourceEntry root = volume::scanFolder(record.mountPoint);
   applyRecord(root, "", record);
   return root;
 }

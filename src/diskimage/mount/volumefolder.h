@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diskimage/hfsplus/sourcetree.h"
 #include "diskimage/mount/deviceregistry.h"
+#include "diskimage/volume/sourcetree.h"
 
 #include <map>
 #include <set>
@@ -15,15 +15,15 @@ namespace diskimage::mount {
 // Refuses files that hold more than the volume's size or than the folder's disk has free.
 // File contents are copied on `threads` threads (0: one per core), which needs a volume whose
 // device may be read from several threads at once; 1 for any other.
-std::map<std::string, EntryInfo> unpackVolume(const hfsplus::VolumeContents &volume,
+std::map<std::string, EntryInfo> unpackVolume(const volume::VolumeContents &volume,
                                               const std::string &folder, unsigned threads);
 
 // Scans the mount folder of `record` and gives every entry the CNID, Finder flags and
 // creation date that the record holds for its path.
-hfsplus::SourceEntry scanMountFolder(const DeviceRecord &record);
+volume::SourceEntry scanMountFolder(const DeviceRecord &record);
 
 // The CNIDs of the files in `root` (a scan of the record's folder) that are still exactly as
 // attach wrote them: same inode, status never changed since.
-std::set<uint32_t> unchangedFiles(const hfsplus::SourceEntry &root, const DeviceRecord &record);
+std::set<uint32_t> unchangedFiles(const volume::SourceEntry &root, const DeviceRecord &record);
 
 } // namespace diskimage::mount

@@ -100,7 +100,7 @@ ImageReader::ImageReader(std::unique_ptr<BlockDevice> container)
     throw Error("not a disk image (too short for a UDIF trailer)");
   uint8_t k[koly::kSize];
   mContainer->readAt(fileSize - koly::kSize, k, sizeof k);
-  if (loadBE32(k + koly::kMagicAt) != koly::kMagic)
+  if (!hasTrailer(*mContainer))
     throw Error("not a recognizable disk image (no UDIF trailer; the file may be truncated)");
   if (loadBE32(k + koly::kVersionAt) != koly::kVersion ||
       loadBE32(k + koly::kHeaderSizeAt) != koly::kSize)
@@ -151,6 +151,15 @@ ImageReader::ImageReader(std::unique_ptr<BlockDevice> container)
       damaged("two chunks share their data");
   if (loadBE64(k + koly::kSectorCountAt) != mSectorCount)
     damaged("its trailer's sector count differs from its block tables'");
+}
+
+bool ImageReader::hasTrailer(const BlockDevice &container) {
+  const uint64_t size = container.size();
+  uint8_t magic[4];
+  if (size < koly::kSize)
+    return false;
+  container.readAt(size - koly::kSize + koly::kMagicAt, magic, sizeof magic);
+  return loadBE32(magic) == koly::kMagic;
 }
 
 void ImageReader::writeAt(uint64_t, const void *, size_t) {

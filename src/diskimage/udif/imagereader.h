@@ -33,6 +33,9 @@ public:
   // Raw chunks go straight from the container; the rest is expanded.
   void copyToFile(uint64_t offset, int fd, uint64_t fileOffset, uint64_t length) const override;
 
+  // Whether the device ends in a UDIF trailer (only its magic is looked at).
+  static bool hasTrailer(const BlockDevice &container);
+
   const std::vector<Partition> &partitions() const { return mPartitions; }
   // Byte offset of the HFS+ partition (0 for a bare volume).
   uint64_t volumeOffset() const;

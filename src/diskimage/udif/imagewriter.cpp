@@ -1,5 +1,6 @@
 #include "diskimage/udif/imagewriter.h"
 
+#include "diskimage/io/endian.h"
 #include "diskimage/io/error.h"
 #include "diskimage/udif/chunks/codec.h"
 #include "diskimage/udif/filecrc.h"
@@ -118,14 +119,26 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   return layout.partitionCrc;
 }
 
-void appendFlatTrailer(FileDevice &file, uint64_t volumeSize, bool checksummed) {
+namespace {
+
+// The trailer of a read/write image: raw chunks over the volume, which is the data fork.
+ImageLayout flatLayout(const BlockDevice &file, uint64_t volumeSize, bool checksummed) {
   ImageLayout layout;
   layout.sectorCount = checkedSectors(volumeSize);
   layout.segmentId = randomSegmentId();
   layout.partitionName = partitionNameFor(file);
   layout.checksummed = checksummed;
-  if (checksummed)
-    layout.partitionCrc = fileCrc(file, 0, volumeSize);
+  const auto *plain = dynamic_cast<const FileDevice *>(&file);
+  if (checksummed && plain) {
+    layout.partitionCrc = fileCrc(*plain, 0, volumeSize); // on all cores, holes unread
+  } else if (checksummed) {
+    std::vector<uint8_t> buffer(kChunkBytes);
+    for (uint64_t at = 0; at < volumeSize; at += buffer.size()) {
+      const size_t n = size_t(std::min<uint64_t>(buffer.size(), volumeSize - at));
+      file.readAt(at, buffer.data(), n);
+      layout.partitionCrc = libdeflate_crc32(layout.partitionCrc, buffer.data(), n);
+    }
+  }
   for (uint64_t offset = 0; offset < volumeSize; offset += kChunkBytes) {
     const uint64_t length = std::min<uint64_t>(kChunkBytes, volumeSize - offset);
     layout.chunks.push_back(
@@ -133,18 +146,53 @@ void appendFlatTrailer(FileDevice &file, uint64_t volumeSize, bool checksummed) 
   }
   layout.dataForkLength = volumeSize;
   layout.dataForkCrc = layout.partitionCrc;
-  struct AppendSink : ByteSink {
-    FileDevice &file;
-    uint64_t at;
-    AppendSink(FileDevice &f, uint64_t start) : file(f), at(start) {}
+  return layout;
+}
+
+// The trailer's bytes, property list then 'koly' block, as they follow the volume.
+std::vector<uint8_t> trailerBytes(const ImageLayout &layout) {
+  struct Sink : ByteSink {
+    std::vector<uint8_t> bytes;
+    uint64_t start;
+    explicit Sink(uint64_t at) : start(at) {}
     void write(const void *data, size_t length) override {
-      file.writeAt(at, data, length);
-      at += length;
+      const auto *p = static_cast<const uint8_t *>(data);
+      bytes.insert(bytes.end(), p, p + length);
     }
-    uint64_t position() const override { return at; }
-  } sink(file, volumeSize);
+    uint64_t position() const override { return start + bytes.size(); }
+  } sink(layout.dataForkLength);
   writeTrailer(sink, layout);
-  file.resize(sink.position());
+  return std::move(sink.bytes);
+}
+
+} // namespace
+
+void appendFlatTrailer(FileDevice &file, uint64_t volumeSize, bool checksummed) {
+  const std::vector<uint8_t> trailer = trailerBytes(flatLayout(file, volumeSize, checksummed));
+  file.writeAt(volumeSize, trailer.data(), trailer.size());
+  file.resize(volumeSize + trailer.size());
+}
+
+bool isFlatTrailer(const BlockDevice &file, uint64_t volumeSize) {
+  const size_t length = trailerBytes(flatLayout(file, volumeSize, false)).size();
+  if (file.size() != volumeSize + length)
+    return false;
+  uint8_t k[koly::kSize];
+  file.readAt(file.size() - koly::kSize, k, sizeof k);
+  return loadBE32(k + koly::kMagicAt) == koly::kMagic &&
+         loadBE64(k + koly::kXmlOffsetAt) == volumeSize &&
+         loadBE64(k + koly::kXmlLengthAt) == length - koly::kSize;
+}
+
+void rewriteFlatTrailer(BlockDevice &file, uint64_t volumeSize, bool checksummed) {
+  const std::vector<uint8_t> trailer = trailerBytes(flatLayout(file, volumeSize, checksummed));
+  const size_t xml = trailer.size() - koly::kSize;
+  auto writeKoly = [&] { file.writeAt(volumeSize + xml, trailer.data() + xml, koly::kSize); };
+  if (!checksummed)
+    writeKoly();
+  file.writeAt(volumeSize, trailer.data(), xml);
+  if (checksummed)
+    writeKoly();
 }
 
 } // namespace diskimage::udif

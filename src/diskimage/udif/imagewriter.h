@@ -31,4 +31,13 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
 // that stays valid while its volume is being changed in place.
 void appendFlatTrailer(FileDevice &file, uint64_t volumeSize, bool checksummed = true);
 
+// Whether `file` ends in a trailer that appendFlatTrailer() made for a volume of `volumeSize`
+// bytes, which rewriteFlatTrailer() can then replace where it is.
+bool isFlatTrailer(const BlockDevice &file, uint64_t volumeSize);
+
+// Replaces such a trailer in an order that keeps the image valid after each write: going to no
+// checksums, the 'koly' block first (the property list still holds the volume's checksum),
+// then the property list; back to checksums, the property list first, then the 'koly' block.
+void rewriteFlatTrailer(BlockDevice &file, uint64_t volumeSize, bool checksummed);
+
 } // namespace diskimage::udif

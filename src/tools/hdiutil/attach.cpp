@@ -49,7 +49,7 @@ int attach(const std::vector<std::string> &args) {
   const auto reader = openImageFile(image, parsed.has("-stdinpass") ? &passphrase : nullptr);
   passphrase.clear();
   if (!parsed.has("-noverify"))
-    reader->verify();
+    verifyImageFile(*reader, image);
   const FileSystem fs = fileSystemAt(*reader, reader->volumeOffset());
   const auto volume = openVolume(*reader, reader->volumeOffset());
   // Detach writes a read/write volume back as a plain image, so an encrypted one stays read-only.

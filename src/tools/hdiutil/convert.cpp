@@ -62,10 +62,7 @@ int convert(const std::vector<std::string> &args) {
   const auto reader = openImageFile(input, output.passphrase);
   const auto &partitions = reader->partitions();
   const bool oneChecked = partitions.size() == 1 && partitions[0].hasCrc;
-  if (oneChecked)
-    reader->verifyDataFork();
-  else
-    reader->verify();
+  verifyImageFile(*reader, input, oneChecked);
   // The output is only kept when the bytes read match the source's checksum.
   writeImageFile(*reader, out, output, [&](uint32_t crc) {
     if (oneChecked && crc != partitions[0].storedCrc)

@@ -96,7 +96,7 @@ FileSystem fileSystemNamed(const std::string &fs) {
   throw Error("file system " + fs + " is not supported; choose HFS+ or APFS");
 }
 
-uint64_t contentBytes(const diskimage::hfsplus::SourceEntry &e) {
+uint64_t contentBytes(const diskimage::volume::SourceEntry &e) {
   uint64_t total = (e.size + 4095) / 4096 * 4096 + 4096;
   for (const auto &child : e.children)
     total += contentBytes(child);
@@ -127,10 +127,10 @@ int create(const std::vector<std::string> &args) {
   parseFsArgs(parsed.value("-fsargs"), volume);
   volume.volumeName = parsed.value(
       "-volname", source.empty() ? "untitled" : std::filesystem::path(source).filename().string());
-  diskimage::hfsplus::SourceEntry root;
+  diskimage::volume::SourceEntry root;
   root.modified = root.accessed = root.changed = std::time(nullptr);
   if (!source.empty())
-    root = diskimage::hfsplus::scanFolder(source);
+    root = diskimage::volume::scanFolder(source);
   volume.size = parsed.has("-size") ? parseSize(parsed.value("-size"))
                                     : contentBytes(root) * 5 / 4 + (16u << 20);
   // An APFS container is at least 128 MiB, the smallest apfsck checks; the zeros cost little

@@ -3,11 +3,11 @@
 
 #include "common/cli.h"
 #include "diskimage/hfsplus/format.h"
-#include "diskimage/hfsplus/volumereader.h"
 #include "diskimage/hfsplus/volumewriter.h"
 #include "diskimage/io/error.h"
 #include "diskimage/io/outputfile.h"
 #include "diskimage/mount/deviceregistry.h"
+#include "diskimage/mount/imageupdate.h"
 #include "diskimage/mount/volumefolder.h"
 #include "diskimage/udif/imagereader.h"
 #include "diskimage/udif/imagewriter.h"
@@ -33,50 +33,25 @@ diskimage::hfsplus::VolumeOptions writeBackOptions(const mount::DeviceRecord &re
   return options;
 }
 
-// Updates the image where it is: files as attach left them keep their blocks; new and changed
-// ones and the catalog go where the old volume has nothing, and the headers, bitmap and
-// trailer are written last. False, with the image untouched, when the volume cannot take it
-// that way. Should writing fail, the trailer is made again, so the image stays a whole one.
-bool updateInPlace(const mount::DeviceRecord &record, diskimage::hfsplus::SourceEntry &root) {
-  diskimage::hfsplus::ExistingVolume existing;
+// Updates the image where it is (mount::updateImageInPlace); false, with the image untouched,
+// when it cannot be done that way.
+bool updateInPlace(const mount::DeviceRecord &record, diskimage::volume::SourceEntry &root) {
   uint64_t volumeSize = 0;
   {
     const auto reader = diskimage::udif::openImage(record.imagePath);
     if (!reader->isFlat() || reader->volumeOffset() != 0)
       return false;
     volumeSize = reader->size() / diskimage::hfsplus::kBlockSize * diskimage::hfsplus::kBlockSize;
-    const diskimage::hfsplus::VolumeReader old(*reader, 0);
-    existing.layout = old.layout();
-    if (existing.layout.journaled || !existing.layout.contiguous ||
-        old.info().blockSize != diskimage::hfsplus::kBlockSize)
-      return false;
-    for (const uint32_t cnid : mount::unchangedFiles(root, record))
-      if (const auto run = old.fileRun(cnid))
-        existing.keptFiles[cnid] = *run;
   }
   const auto file = diskimage::FileDevice::openReadWrite(record.imagePath);
-  // While the volume changes, the trailer claims no checksum, so the image stays a valid one
-  // (holding the old volume, then the new) should this process die; the retry finishes it.
-  bool writing = false;
-  try {
-    if (!diskimage::hfsplus::updateVolume(
-            root, writeBackOptions(record, volumeSize), existing, *file, [&] {
-              writing = true;
-              diskimage::udif::appendFlatTrailer(*file, volumeSize, false);
-            }))
-      return false;
-    diskimage::udif::appendFlatTrailer(*file, volumeSize);
-  } catch (...) {
-    if (writing)
-      diskimage::udif::appendFlatTrailer(*file, volumeSize);
-    throw;
-  }
-  return true;
+  return mount::updateImageInPlace(*file, volumeSize, root, writeBackOptions(record, volumeSize),
+                                   mount::unchangedFiles(root, record));
 }
 
 // Writes the mount folder back into its read/write image: an HFS+ volume in place when it
 // can, else as a new image that replaces the old one only when complete.
 void writeBack(const mount::DeviceRecord &record) {
+  diskimage::OutputFile::removeStalePartials(record.imagePath); // of a write-back killed before
   uint64_t volumeSize = 0;
   FileSystem fs = FileSystem::hfsPlus;
   {
@@ -84,7 +59,7 @@ void writeBack(const mount::DeviceRecord &record) {
     volumeSize = image->size();
     fs = fileSystemAt(*image, 0);
   }
-  diskimage::hfsplus::SourceEntry root = mount::scanMountFolder(record);
+  diskimage::volume::SourceEntry root = mount::scanMountFolder(record);
   if (fs == FileSystem::hfsPlus && updateInPlace(record, root))
     return;
   root = mount::scanMountFolder(record);

@@ -1,11 +1,13 @@
 #include "imagefiles.h"
 
 #include "diskimage/encrypted/encrypteddevice.h"
+#include "diskimage/encrypted/keywrap.h"
 #include "diskimage/io/bytesink.h"
 #include "diskimage/io/error.h"
 #include "diskimage/io/outputfile.h"
 #include "diskimage/udif/imagewriter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -27,8 +29,20 @@ uint32_t encryptionBits(const std::string &value) {
   throw Error("invalid encryption " + value + " (use AES-128 or AES-256)");
 }
 
-// A read/write image stores every byte of its volume, which a disk that cannot hold them
-// would only find out after filling up.
+// The bytes a read/write image of `volume` stores: all but the zeros the source knows of,
+// which stay holes.
+uint64_t storedBytes(const diskimage::BlockDevice &volume) {
+  constexpr uint64_t kPiece = 1u << 20;
+  uint64_t stored = 0;
+  for (uint64_t at = 0; at < volume.size(); at += kPiece) {
+    const uint64_t n = std::min(kPiece, volume.size() - at);
+    stored += volume.knownZero(at, n) ? 0 : n;
+  }
+  return stored;
+}
+
+// A read/write image stores the bytes of its volume, which a disk that cannot hold them would
+// only find out after filling up.
 void checkRoomFor(uint64_t bytes, const std::string &path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   struct statvfs disk {};
@@ -52,8 +66,23 @@ std::unique_ptr<diskimage::udif::ImageReader> openImageFile(const std::string &p
     if (!passphrase)
       throw Error("the image is encrypted: give its passphrase on standard input with "
                   "-stdinpass");
-    return std::make_unique<diskimage::udif::ImageReader>(
-        EncryptedDevice::open(std::move(file), *passphrase));
+    auto payload = EncryptedDevice::open(std::move(file), *passphrase);
+    // A key that unwraps but is not the image's decrypts it to noise.
+    if (!diskimage::udif::ImageReader::hasTrailer(*payload))
+      throw Error(diskimage::encrypted::kWrongKey);
+    return std::make_unique<diskimage::udif::ImageReader>(std::move(payload));
+  } catch (const Error &error) {
+    throw Error(path + ": " + error.what());
+  }
+}
+
+void verifyImageFile(const diskimage::udif::ImageReader &image, const std::string &path,
+                     bool dataForkOnly) {
+  try {
+    if (dataForkOnly)
+      image.verifyDataFork();
+    else
+      image.verify();
   } catch (const Error &error) {
     throw Error(path + ": " + error.what());
   }
@@ -92,7 +121,7 @@ void writeImageFile(const diskimage::BlockDevice &volume, const std::string &pat
                     const OutputOptions &options, const std::function<void(uint32_t crc)> &check) {
   checkWritable(options);
   if (options.format->flat)
-    checkRoomFor(volume.size(), path);
+    checkRoomFor(storedBytes(volume), path);
   diskimage::OutputFile output(path);
   // An encrypted image holds the whole UDIF file as its payload.
   std::unique_ptr<EncryptedDevice> encrypted;

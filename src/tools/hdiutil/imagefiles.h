@@ -28,6 +28,11 @@ std::unique_ptr<diskimage::udif::ImageReader>
 openImageFile(const std::string &path,
               const diskimage::encrypted::SecretBytes *passphrase = nullptr);
 
+// Checks the checksums of the image at `path` (ImageReader::verify(), or its data fork's alone
+// with `dataForkOnly`); the Error names the image.
+void verifyImageFile(const diskimage::udif::ImageReader &image, const std::string &path,
+                     bool dataForkOnly = false);
+
 // Whether `path` is an encrypted image (its header is checked, no passphrase needed).
 bool isEncryptedImageFile(const std::string &path);
 

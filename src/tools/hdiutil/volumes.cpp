@@ -11,14 +11,14 @@ FileSystem fileSystemAt(const diskimage::BlockDevice &image, uint64_t offset) {
                                                                       : FileSystem::hfsPlus;
 }
 
-std::unique_ptr<diskimage::hfsplus::VolumeContents> openVolume(const diskimage::BlockDevice &image,
-                                                               uint64_t offset) {
+std::unique_ptr<diskimage::volume::VolumeContents> openVolume(const diskimage::BlockDevice &image,
+                                                              uint64_t offset) {
   if (fileSystemAt(image, offset) == FileSystem::apfs)
     return std::make_unique<diskimage::apfs::ContainerReader>(image, offset);
   return std::make_unique<diskimage::hfsplus::VolumeReader>(image, offset);
 }
 
-uint32_t writeVolume(FileSystem fs, diskimage::hfsplus::SourceEntry &root,
+uint32_t writeVolume(FileSystem fs, diskimage::volume::SourceEntry &root,
                      const diskimage::hfsplus::VolumeOptions &options,
                      diskimage::BlockDevice &device) {
   if (fs == FileSystem::hfsPlus)

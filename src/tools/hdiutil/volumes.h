@@ -1,9 +1,9 @@
 #pragma once
 
 #include "diskimage/binary/unicode.h"
-#include "diskimage/hfsplus/sourcetree.h"
 #include "diskimage/hfsplus/volumewriter.h"
 #include "diskimage/io/blockdevice.h"
+#include "diskimage/volume/sourcetree.h"
 
 #include <memory>
 
@@ -16,12 +16,12 @@ enum class FileSystem { hfsPlus, apfs };
 FileSystem fileSystemAt(const diskimage::BlockDevice &image, uint64_t offset);
 
 // A reader for the volume at `offset` of `image`; throws diskimage::Error for a damaged one.
-std::unique_ptr<diskimage::hfsplus::VolumeContents> openVolume(const diskimage::BlockDevice &image,
-                                                               uint64_t offset);
+std::unique_ptr<diskimage::volume::VolumeContents> openVolume(const diskimage::BlockDevice &image,
+                                                              uint64_t offset);
 
 // Writes `root` as a new volume of `fs` (HFS+ takes all of `options`, APFS its name, size,
 // creation date, next id and reserve) and returns its next unused id.
-uint32_t writeVolume(FileSystem fs, diskimage::hfsplus::SourceEntry &root,
+uint32_t writeVolume(FileSystem fs, diskimage::volume::SourceEntry &root,
                      const diskimage::hfsplus::VolumeOptions &options,
                      diskimage::BlockDevice &device);
 

@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
-// A folder tree to be written as a volume: what a scan of the source folder found, plus the
-// metadata a plain folder cannot hold (CNID, Finder flags, creation date), which the mounted
-// volume's record supplies. File contents stay on disk and are read while the volume is
-// written.
-namespace diskimage::hfsplus {
+// What both file systems share: a folder tree to be written as a volume (what a scan of the
+// source folder found, plus the metadata a plain folder cannot hold: CNID, Finder flags,
+// creation date, which the mounted volume's record supplies), and a volume read back. File
+// contents stay on disk and are read while the volume is written.
+namespace diskimage::volume {
+
+// Entries are numbered as HFS+ numbers them, on either file system: the root folder is 2 and
+// other entries count from 16. Dates are HFS dates.
+constexpr uint32_t kRootFolderId = 2;
+constexpr uint32_t kFirstUserId = 16;
+constexpr uint32_t kSecondsFrom1904To1970 = 2082844800u;
 
 struct SourceEntry {
   enum class Kind { Folder, File, Symlink };
@@ -48,7 +54,8 @@ public:
   virtual SourceEntry tree() const = 0;
   // Reads bytes of the file with this id.
   virtual void readFile(uint32_t cnid, uint64_t offset, void *data, size_t length) const = 0;
-  // Writes the whole file with this id into the open file `fd` from its start.
+  // Writes the whole file with this id into the new, empty open file `fd`; its zeros stay
+  // holes.
   virtual void copyFile(uint32_t cnid, int fd) const = 0;
 };
 
@@ -65,8 +72,9 @@ uint32_t hfsDate(int64_t unixSeconds);
 // Returns the next unused id. Both file systems number their entries this way.
 uint32_t assignIds(SourceEntry &root, uint32_t nextCnid);
 
-// Copies the `size` bytes of the file at `entry.path` to `device` at `offset`. Throws Error
-// when the file cannot be read or its size is no longer `entry.size`.
+// Copies the `size` bytes of the file at `entry.path` to `device` at `offset`, its holes as
+// holes (BlockDevice::copyFromFile). Throws Error when the file cannot be read or its size is
+// no longer `entry.size`.
 void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t offset);
 
-} // namespace diskimage::hfsplus
+} // namespace diskimage::volume

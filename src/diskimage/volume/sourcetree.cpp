@@ -1,6 +1,5 @@
-#include "diskimage/hfsplus/sourcetree.h"
+#include "diskimage/volume/sourcetree.h"
 
-#include "diskimage/hfsplus/format.h"
 #include "diskimage/io/error.h"
 
 #include <algorithm>
@@ -12,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace diskimage::hfsplus {
+namespace diskimage::volume {
 
 namespace {
 
@@ -126,4 +125,4 @@ void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t of
     throw Error(entry.path + " changed while it was copied");
 }
 
-} // namespace diskimage::hfsplus
+} // namespace diskimage::volume
