@@ -1,11 +1,13 @@
 #include "state/appstate.h"
 
+#include "render/builtinarrowlibrary.h"
 #include "state/elementlookup.h"
 
 #include <QFileInfo>
 
 AppState::AppState(PlatformUi &ui, BuildRunner runner, QObject *parent)
-    : QObject(parent), mUi(ui), mRunBuild(std::move(runner)), mProject(DMGProject::starter()) {}
+    : QObject(parent), mUi(ui), mRunBuild(std::move(runner)),
+      mProject(DMGProject::starter(BuiltInArrowLibrary::defaultArrowPath())) {}
 
 void AppState::setProject(const DMGProject &project) {
   write(Field::project, mProject, project);

@@ -41,7 +41,7 @@ QList<std::pair<bool, double>> lines(const QList<AlignGuide> &guides) {
 } // namespace
 
 TEST(CanvasIconLayoutTest, PictureSlotAndLabelFontFollowTheScale) {
-  DMGProject project = DMGProject::starter();
+  DMGProject project = DMGProject::starter(std::nullopt);
   project.iconSize = 80;
   project.textSize = 12;
   const DMGItem item{.displayName = "A", .x = 100, .y = 100};
@@ -63,7 +63,7 @@ TEST(CanvasIconLayoutTest, PictureSlotAndLabelFontFollowTheScale) {
 }
 
 TEST(CanvasIconLayoutTest, LongNamesWrapToTwoLinesWithinTheSlot) {
-  const DMGProject project = DMGProject::starter();
+  const DMGProject project = DMGProject::starter(std::nullopt);
   const DMGItem item{.displayName = "A very long application name that goes on and on.app"};
   const CanvasIcon::Layout layout = CanvasIcon::layout(item, project, 1);
   EXPECT_EQ(layout.lines.size(), 2);

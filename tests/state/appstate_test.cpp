@@ -1,5 +1,7 @@
 #include "fakeplatformui.h"
 
+#include "render/builtinarrowlibrary.h"
+
 #include <gtest/gtest.h>
 
 using Field = AppState::Field;
@@ -15,7 +17,10 @@ struct AppStateTest : ::testing::Test {
 
 TEST_F(AppStateTest, StartsWithTheStarterProjectAndNothingElse) {
   EXPECT_EQ(state.project().volumeName, "My App");
-  EXPECT_EQ(state.project().items.size(), DMGProject::starter().items.size());
+  EXPECT_EQ(state.project().items.size(), DMGProject::starter(std::nullopt).items.size());
+  // The default arrow shows the built-in library's picture.
+  ASSERT_EQ(state.project().overlayImages.size(), 1);
+  EXPECT_EQ(state.project().overlayImages[0].sourcePath, BuiltInArrowLibrary::defaultArrowPath());
   EXPECT_FALSE(state.selection());
   EXPECT_FALSE(state.overlaySelection());
   EXPECT_FALSE(state.textSelection());
