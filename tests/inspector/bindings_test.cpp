@@ -14,6 +14,7 @@ struct Edit {
   const char *name;
   std::function<void(InspectorTest &)> act;
   std::function<void(DMGProject &)> expected;
+  int writes = 1;
 };
 
 void pick(InspectorTest &t, BackgroundKind kind) {
@@ -86,20 +87,13 @@ TEST_F(InspectorTest, EachEditWritesItsOneFieldAndDirties) {
        [](DMGProject &p) {
          p.gradientEnd = {1, 0, 0, 1};
        }},
+      // The kind, then the picture path it clears.
       {"solid colour kind", [](auto &t) { pick(t, BackgroundKind::color); },
-       [](DMGProject &p) { p.backgroundKind = BackgroundKind::color; }},
+       [](DMGProject &p) { p.backgroundKind = BackgroundKind::color; }, 2},
   };
   for (const Edit &edit : edits) {
     SCOPED_TRACE(edit.name);
-    state.newProject();
-    settle();
-    DMGProject expected = state.project();
-    edit.expected(expected);
-    ChangeRecorder changes(state);
-    edit.act(*this);
-    EXPECT_EQ(state.project(), expected);
-    EXPECT_TRUE(state.isDirty());
-    EXPECT_EQ(changes.count(Field::isDirty), 1);
+    expectEdit([] {}, [&] { edit.act(*this); }, edit.expected, edit.writes);
   }
 }
 

@@ -146,16 +146,11 @@ TEST_F(TabTest, EachEditOfTheTabsWritesItsOneFieldAndDirties) {
   };
   for (const Edit &edit : edits) {
     SCOPED_TRACE(edit.name);
-    state.newProject();
-    setProject(edit.setup);
-    showTab(edit.tab);
-    DMGProject expected = state.project();
-    edit.expected(expected);
-    ChangeRecorder changes(state);
-    edit.act(*this);
-    EXPECT_EQ(state.project(), expected);
-    EXPECT_TRUE(state.isDirty());
-    EXPECT_EQ(changes.count(Field::isDirty), 1);
-    EXPECT_EQ(changes.count(Field::project), 1);
+    expectEdit(
+        [&] {
+          setProject(edit.setup);
+          showTab(edit.tab);
+        },
+        [&] { edit.act(*this); }, edit.expected);
   }
 }
