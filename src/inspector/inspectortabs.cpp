@@ -19,6 +19,6 @@ QList<TabInfo> InspectorTabs::tabs() {
   };
 }
 
-InspectorTabs::Index InspectorTabs::formFor(int inspectorTab) {
-  return inspectorTab >= layout && inspectorTab <= arrange ? Index(inspectorTab) : text;
+InspectorTab InspectorTabs::formFor(InspectorTab tab) {
+  return tab >= InspectorTab::layout && tab <= InspectorTab::arrange ? tab : InspectorTab::text;
 }

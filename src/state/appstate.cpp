@@ -34,7 +34,7 @@ void AppState::setEditorMode(EditorMode mode) {
   write(Field::editorMode, mEditorMode, mode);
 }
 
-void AppState::setInspectorTab(int tab) {
+void AppState::setInspectorTab(InspectorTab tab) {
   write(Field::inspectorTab, mInspectorTab, tab);
 }
 
@@ -102,7 +102,7 @@ void AppState::selectOverlay(const std::optional<QUuid> &id) {
   setSelection(std::nullopt);
   setTextSelection(std::nullopt);
   setEditorMode(EditorMode::background);
-  setInspectorTab(3);
+  setInspectorTab(InspectorTab::arrange);
 }
 
 void AppState::selectTextOverlay(const std::optional<QUuid> &id) {
@@ -112,7 +112,7 @@ void AppState::selectTextOverlay(const std::optional<QUuid> &id) {
   setSelection(std::nullopt);
   setOverlaySelection(std::nullopt);
   setEditorMode(EditorMode::background);
-  setInspectorTab(3);
+  setInspectorTab(InspectorTab::arrange);
 }
 
 std::optional<ItemBinding> AppState::binding(const QUuid &id) {

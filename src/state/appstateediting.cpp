@@ -121,7 +121,7 @@ void AppState::clearBackgroundImage() {
   resetBackgroundImageAdjustments();
   editProject([](DMGProject &p) { p.backgroundKind = BackgroundKind::image; });
   setEditorMode(EditorMode::background);
-  setInspectorTab(0);
+  setInspectorTab(InspectorTab::layout);
   markDirty();
   notifyChanged();
 }
@@ -149,7 +149,7 @@ void AppState::resetToDefaultSettings() {
     setOverlaySelection(mProject.overlayImages.front().id);
   setTextSelection(std::nullopt);
   setEditorMode(EditorMode::contents);
-  setInspectorTab(0);
+  setInspectorTab(InspectorTab::layout);
   markDirty();
   notifyChanged();
 }

@@ -31,7 +31,7 @@ TEST_F(InspectorTest, ShowingAndRefreshingNeverDirties) {
   for (BackgroundKind kind : allCases<BackgroundKind>()) {
     state.editProject([&](DMGProject &p) { p.backgroundKind = kind; });
     for (int tab : {0, 1, 2, 3, 4, 5, -1, 0}) {
-      state.setInspectorTab(tab);
+      state.setInspectorTab(InspectorTab(tab));
       state.notifyChanged();
       settle();
     }

@@ -193,7 +193,7 @@ TEST_F(DocumentsTest, NewProjectClearsTheDocumentButKeepsModeTabAndBuildError) {
   state.setOverlaySelection(QUuid::createUuid());
   state.setTextSelection(QUuid::createUuid());
   state.setEditorMode(EditorMode::licenses);
-  state.setInspectorTab(2);
+  state.setInspectorTab(InspectorTab::fileInfo);
   state.editProject([](DMGProject &p) { p.volumeName = "Old"; });
   state.markDirty();
   ChangeRecorder changes(state);
@@ -208,5 +208,5 @@ TEST_F(DocumentsTest, NewProjectClearsTheDocumentButKeepsModeTabAndBuildError) {
   EXPECT_FALSE(state.documentURL());
   EXPECT_FALSE(state.isDirty());
   EXPECT_EQ(state.editorMode(), EditorMode::licenses);
-  EXPECT_EQ(state.inspectorTab(), 2);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::fileInfo);
 }
