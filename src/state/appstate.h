@@ -166,7 +166,7 @@ private:
   }
   void setDirty(bool dirty);
   void setDocumentURL(const std::optional<QUrl> &url);
-  bool writeProjectFile(const QUrl &url);
+  [[nodiscard]] bool writeProjectFile(const QUrl &url);
   void appendBuildLog(const QString &text);
   void finishBuild(const QUrl &outputURL, const std::optional<QString> &error);
   void showAlert(const QString &informativeText);
