@@ -44,7 +44,8 @@ void writeText(const fs::path &path, const std::string &text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A small tree like a staged image: an app folder, a link, a background and a text.
+// A small tree like a staged image: an app folder, a link, a background, a text and an empty
+// file.
 diskimage::hfsplus::SourceEntry stagedTree(const fs::path &stage) {
   writeText(stage / "Velmora.app" / "Contents" / "Info.plist", "<plist>app</plist>\n");
   std::string text;
@@ -53,6 +54,7 @@ diskimage::hfsplus::SourceEntry stagedTree(const fs::path &stage) {
   writeText(stage / "LICENSE.txt", text);
   writeText(stage / ".background" / "background.png", std::string(5000, '\x7f'));
   writeText(stage / "Caf\xC3\xA9", "composed");
+  writeText(stage / "Empty", "");
   fs::create_symlink("/Applications", stage / "Applications");
   return diskimage::hfsplus::scanFolder(stage.string());
 }
