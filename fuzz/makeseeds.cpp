@@ -2,6 +2,7 @@
 // files made by our own writers from a small folder tree, so every seed is a well-formed file
 // the mutations start from.
 #include "diskimage/alias/aliasrecord.h"
+#include "diskimage/apfs/containerwriter.h"
 #include "diskimage/dsstore/folderview.h"
 #include "diskimage/dsstore/store.h"
 #include "diskimage/encrypted/encrypteddevice.h"
@@ -43,8 +44,9 @@ void writeText(const fs::path &path, const std::string &text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A small tree like a staged image: an app folder, a link, a background and a text.
-diskimage::MemoryDevice volume(const fs::path &stage) {
+// A small tree like a staged image: an app folder, a link, a background, a text and an empty
+// file.
+diskimage::volume::SourceEntry stagedTree(const fs::path &stage) {
   writeText(stage / "Velmora.app" / "Contents" / "Info.plist", "<plist>app</plist>\n");
   std::string text;
   for (int i = 0; i < 3000; ++i)
@@ -52,8 +54,12 @@ diskimage::MemoryDevice volume(const fs::path &stage) {
   writeText(stage / "LICENSE.txt", text);
   writeText(stage / ".background" / "background.png", std::string(5000, '\x7f'));
   writeText(stage / "Caf\xC3\xA9", "composed");
+  writeText(stage / "Empty", "");
   fs::create_symlink("/Applications", stage / "Applications");
-  diskimage::volume::SourceEntry root = diskimage::volume::scanFolder(stage.string());
+  return diskimage::volume::scanFolder(stage.string());
+}
+
+diskimage::MemoryDevice hfsVolume(diskimage::volume::SourceEntry root) {
   diskimage::hfsplus::VolumeOptions options;
   options.volumeName = "Velmora";
   options.size = 2u << 20;
@@ -64,6 +70,26 @@ diskimage::MemoryDevice volume(const fs::path &stage) {
   diskimage::MemoryDevice device(options.size);
   diskimage::hfsplus::writeVolume(root, options, device);
   return device;
+}
+
+// A small container: its metadata takes the first 1024 blocks of 4 KiB, the files follow.
+diskimage::MemoryDevice apfsContainer(diskimage::volume::SourceEntry root) {
+  diskimage::apfs::ContainerOptions options;
+  options.volumeName = "Velmora";
+  options.size = (4u << 20) + (256u << 10);
+  options.reserveBytes = 0;
+  diskimage::MemoryDevice device(options.size);
+  diskimage::apfs::writeContainer(root, options, device);
+  return device;
+}
+
+Bytes image(const diskimage::BlockDevice &volume, uint32_t chunkType, bool flat) {
+  VectorSink sink;
+  diskimage::udif::WriteOptions options;
+  options.chunkType = chunkType;
+  options.flat = flat;
+  diskimage::udif::writeImage(volume, sink, options);
+  return sink.bytes;
 }
 
 Bytes contents(const diskimage::BlockDevice &device) {
@@ -90,9 +116,12 @@ int main(int argc, char **argv) {
   const fs::path out = argv[1];
   const fs::path stage = out / "stage";
   fs::remove_all(stage);
-  const diskimage::MemoryDevice hfs = volume(stage);
+  const diskimage::volume::SourceEntry tree = stagedTree(stage);
+  const diskimage::MemoryDevice hfs = hfsVolume(tree);
+  const diskimage::MemoryDevice apfs = apfsContainer(tree);
   fs::remove_all(stage);
   save(out / "hfsplus", "volume.hfs", contents(hfs));
+  save(out / "apfs", "container.apfs", contents(apfs));
 
   const struct {
     const char *name;
@@ -102,14 +131,9 @@ int main(int argc, char **argv) {
                  {"ulfo.dmg", diskimage::udif::kChunkLzfse, false},
                  {"udro.dmg", diskimage::udif::kChunkRaw, false},
                  {"udrw.dmg", diskimage::udif::kChunkRaw, true}};
-  for (const auto &format : formats) {
-    VectorSink sink;
-    diskimage::udif::WriteOptions options;
-    options.chunkType = format.chunkType;
-    options.flat = format.flat;
-    diskimage::udif::writeImage(hfs, sink, options);
-    save(out / "udif", format.name, sink.bytes);
-  }
+  for (const auto &format : formats)
+    save(out / "udif", format.name, image(hfs, format.chunkType, format.flat));
+  save(out / "udif", "apfs-udzo.dmg", image(apfs, diskimage::udif::kChunkZlib, false));
 
   const Bytes volumeBytes = contents(hfs);
   const Bytes text(volumeBytes.begin(), volumeBytes.begin() + 65536);

@@ -1,5 +1,6 @@
 // Draws the icon pictures in resources/Icons: a rounded tile in the tool's colour with the
 // white symbol of the tool on it, and the application's icon. Run through scripts/draw-icons.sh.
+#include "theme/iconnames.h"
 #include "theme/symbolimage.h"
 
 #include <QDir>
@@ -14,7 +15,7 @@
 namespace {
 
 struct Icon {
-  const char *name;
+  QString name;
   const char *symbol;
   QColor color;
 };
@@ -108,28 +109,29 @@ int main(int argc, char **argv) {
   }
   const QColor accent(44, 120, 230);
   const Icon icons[] = {
-      {"tool_add", "plus.app.fill", accent},
-      {"tool_background", "photo.fill", QColor(40, 160, 200)},
-      {"tool_text", "textformat", QColor(237, 82, 140)},
-      {"tool_contents", "square.grid.2x2.fill", QColor(90, 100, 230)},
-      {"tool_licenses", "doc.text.fill", QColor(242, 140, 36)},
-      {"tool_remove", "trash", QColor(219, 56, 51)},
-      {"tool_build", "hammer.fill", QColor(30, 150, 235)},
-      {"tab_layout", "macwindow", QColor::fromRgbF(0.2, 0.52, 0.96)},
-      {"tab_volume", "externaldrive.fill", QColor::fromRgbF(0.6, 0.35, 0.92)},
-      {"tab_output", "doc.text.fill", QColor::fromRgbF(0.95, 0.55, 0.14)},
-      {"tab_item", "arrow.up.left.and.arrow.down.right", QColor::fromRgbF(0.18, 0.7, 0.42)},
-      {"tab_text", "textformat", QColor::fromRgbF(0.93, 0.32, 0.55)},
+      {IconNames::addTool, "plus.app.fill", accent},
+      {IconNames::backgroundTool, "photo.fill", QColor(40, 160, 200)},
+      {IconNames::textTool, "textformat", QColor(237, 82, 140)},
+      {IconNames::contentsTool, "square.grid.2x2.fill", QColor(90, 100, 230)},
+      {IconNames::licensesTool, "doc.text.fill", QColor(242, 140, 36)},
+      {IconNames::removeTool, "trash", QColor(219, 56, 51)},
+      {IconNames::buildTool, "hammer.fill", QColor(30, 150, 235)},
+      {IconNames::layoutTab, "macwindow", QColor::fromRgbF(0.2, 0.52, 0.96)},
+      {IconNames::volumeTab, "externaldrive.fill", QColor::fromRgbF(0.6, 0.35, 0.92)},
+      {IconNames::fileInfoTab, "doc.text.fill", QColor::fromRgbF(0.95, 0.55, 0.14)},
+      {IconNames::arrangeTab, "arrow.up.left.and.arrow.down.right",
+       QColor::fromRgbF(0.18, 0.7, 0.42)},
+      {IconNames::textTab, "textformat", QColor::fromRgbF(0.93, 0.32, 0.55)},
   };
   const QDir out(QString::fromLocal8Bit(argv[1]));
   for (const Icon &icon : icons) {
-    const QString path = out.filePath(QString::fromLatin1(icon.name) + ".png");
+    const QString path = out.filePath(icon.name + ".png");
     if (!draw(icon, 128).save(path, "PNG")) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       return 1;
     }
   }
-  const QString appIcon = out.filePath(QStringLiteral("app_icon.png"));
+  const QString appIcon = out.filePath(IconNames::appIcon + ".png");
   if (!drawAppIcon(256).save(appIcon, "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(appIcon));
     return 1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Velmora needs to build, run and test, and any named as
-# arguments (bash scripts/setup.sh clang); only the missing ones.
+# Installs the Debian packages Velmora needs to build, run and test (clang and libFuzzer's
+# runtime for the fuzz targets), and any named as arguments; only the missing ones.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,7 @@ packages=(
   7zip sleuthkit libfshfs-utils dmg2img libtiff-tools icnsutils libplist-utils openssl
   xvfb xauth openbox x11-utils pigz fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-noto-color-emoji
   libdeflate-dev apfsprogs libfsapfs-utils liblcms2-utils python3 tzdata
+  clang libclang-rt-14-dev
   "$@"
 )
 

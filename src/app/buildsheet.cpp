@@ -1,7 +1,7 @@
 #include "buildsheet.h"
 
 #include "app/busyindicator.h"
-#include "app/elidedlabel.h"
+#include "inspector/elidedtext.h"
 #include "state/appstate.h"
 #include "theme/symbolimage.h"
 #include "theme/textstyles.h"
@@ -50,7 +50,7 @@ QPixmap symbol(const QString &name, const QColor &color, qreal ratio) {
 
 BuildSheet::BuildSheet(AppState &state, QWidget *parent)
     : QDialog(parent), mState(state), mBusy(new BusyIndicator), mSymbol(new QLabel),
-      mStatusText(new QLabel), mLog(new QPlainTextEdit), mFileName(new ElidedLabel),
+      mStatusText(new QLabel), mLog(new QPlainTextEdit), mFileName(new ElidedText(1)),
       mReveal(new QPushButton(QStringLiteral("Reveal in Finder"))), mClose(new QPushButton),
       mScroll(new QVariantAnimation(this)) {
   setWindowTitle(QStringLiteral("Build"));

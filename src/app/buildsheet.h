@@ -6,7 +6,7 @@
 
 class AppState;
 class BusyIndicator;
-class ElidedLabel;
+class ElidedText;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -30,7 +30,7 @@ public:
 
   QLabel *statusLabel() const { return mStatusText; }
   QPlainTextEdit *logView() const { return mLog; }
-  ElidedLabel *fileNameLabel() const { return mFileName; }
+  ElidedText *fileNameLabel() const { return mFileName; }
   QPushButton *revealButton() const { return mReveal; }
   QPushButton *closeButton() const { return mClose; }
 
@@ -51,7 +51,7 @@ private:
   QLabel *mSymbol;
   QLabel *mStatusText;
   QPlainTextEdit *mLog;
-  ElidedLabel *mFileName;
+  ElidedText *mFileName;
   QPushButton *mReveal;
   QPushButton *mClose;
   QVariantAnimation *mScroll;

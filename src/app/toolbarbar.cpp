@@ -43,13 +43,13 @@ ToolbarBar::ToolbarBar(AppState &state, LanguageManager &, ThemeManager &theme, 
     QColor tint;
   };
   const Spec specs[] = {
-      {"toolbar.add_files", "tool_add", "plus.app.fill", accent},
-      {"toolbar.add_image", "tool_background", "photo.badge.plus", accent},
-      {"toolbar.add_text", "tool_text", nullptr, accent},
-      {"toolbar.background", "tool_background", "photo.fill", accent},
+      {"toolbar.add_files", IconNames::addTool, "plus.app.fill", accent},
+      {"toolbar.add_image", IconNames::backgroundTool, "photo.badge.plus", accent},
+      {"toolbar.add_text", IconNames::textTool, nullptr, accent},
+      {"toolbar.background", IconNames::backgroundTool, "photo.fill", accent},
       {"toolbar.contents", IconNames::contentsTool, "square.grid.2x2.fill", accent},
-      {"toolbar.licenses", "tool_licenses", "doc.text.fill", accent},
-      {"toolbar.remove", "tool_remove", "nosign", red},
+      {"toolbar.licenses", IconNames::licensesTool, "doc.text.fill", accent},
+      {"toolbar.remove", IconNames::removeTool, "nosign", red},
   };
   for (int i = 0; i <= remove; ++i) {
     const Spec &spec = specs[i];

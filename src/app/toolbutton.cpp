@@ -30,21 +30,9 @@ constexpr qreal cornerRadius = 10;
 constexpr qreal barWidth = 3.5;
 constexpr int titleLines = 2;
 
-QColor mix(const QColor &from, const QColor &to, qreal t) {
-  const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
-  // Premultiplied, so a clear colour fades in as its partner's hue.
-  const float fa = from.alphaF();
-  const float ta = to.alphaF();
-  const float alpha = lerp(fa, ta);
-  if (alpha <= 0)
-    return QColor(Qt::transparent);
-  return QColor::fromRgbF(lerp(from.redF() * fa, to.redF() * ta) / alpha,
-                          lerp(from.greenF() * fa, to.greenF() * ta) / alpha,
-                          lerp(from.blueF() * fa, to.blueF() * ta) / alpha, alpha);
-}
-
 } // namespace
 
+using ColorBlend::mix;
 using ColorBlend::withAlpha;
 
 ToolButton::ToolButton(ThemeManager &theme, const QString &title, QString asset, QString fallback,

@@ -15,8 +15,6 @@
 
 namespace {
 
-// The whole check, not only a pause in the transfer, ends after this time.
-constexpr int timeoutMs = 8000;
 // A feed is a few hundred bytes; a larger body is no feed and is not read on.
 constexpr qint64 maxBodyBytes = 64 * 1024;
 
@@ -113,8 +111,9 @@ Updater::Services &Updater::services() {
 }
 
 void Updater::check(bool userInitiated) {
+  const std::chrono::milliseconds timeLimit = services().timeLimit;
   QNetworkRequest request(appcastURL());
-  request.setTransferTimeout(timeoutMs);
+  request.setTransferTimeout(int(timeLimit.count()));
   // Never from HTTPS to plain HTTP.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -129,7 +128,7 @@ void Updater::check(bool userInitiated) {
   };
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, dropWhenTooLarge);
   QObject::connect(reply, &QNetworkReply::readyRead, reply, dropWhenTooLarge);
-  QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
+  QTimer::singleShot(timeLimit, reply, [reply] { reply->abort(); });
   QObject::connect(reply, &QNetworkReply::finished, reply, [reply, userInitiated] {
     reply->deleteLater();
     handleBody(responseBody(*reply), userInitiated);

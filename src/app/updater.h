@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -39,6 +40,8 @@ struct Services {
   std::function<QNetworkAccessManager &()> network;
   // Runs the alert modally and returns the index of the button chosen.
   std::function<int(const UpdateAlert &)> alert;
+  // The whole check, not only a pause in the transfer, ends after this time.
+  std::chrono::milliseconds timeLimit = std::chrono::seconds(8);
 };
 Services &services();
 

@@ -24,10 +24,12 @@ void DMGBuilder::applyFinderLayout(const DMGProject &project, const QString &mou
 
 void DMGBuilder::setVolumeIcon(const QString &path, const QString &mountPoint) {
   const QString iconFile = mountPoint + QStringLiteral("/.VolumeIcon.icns");
+  // The volume icon never fails the build: an icon that cannot be read, made or written is
+  // left out, as IconMaker::writeICNS leaves out one it cannot make.
   // Only regular files of a sane size are read: a FIFO or a device must not stall the build.
   if (const std::optional<QByteArray> bytes = PictureFile::read(path)) {
     if (QFileInfo(path).suffix().toLower() == u"icns") {
-      StageFiles::writeNewFile(iconFile, *bytes);
+      static_cast<void>(StageFiles::writeNewFile(iconFile, *bytes));
     } else {
       QImage image = PictureFile::decode(*bytes);
       if (image.isNull())

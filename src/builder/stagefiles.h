@@ -10,11 +10,11 @@
 namespace StageFiles {
 
 // Creates path as a new regular file holding bytes. The reason when it fails.
-std::optional<QString> writeNewFile(const QString &path, const QByteArray &bytes);
+[[nodiscard]] std::optional<QString> writeNewFile(const QString &path, const QByteArray &bytes);
 
 // Copies source (a file, a folder with everything in it, or a link as a link) to the new
 // entry destination, keeping permissions. The reason when it fails, naming the entry that
 // failed.
-std::optional<QString> copyNew(const QString &source, const QString &destination);
+[[nodiscard]] std::optional<QString> copyNew(const QString &source, const QString &destination);
 
 } // namespace StageFiles

@@ -157,7 +157,7 @@ void CanvasIcon::mouseReleaseEvent(QMouseEvent *event) {
     return;
   }
   mState.selectItem(mItemID);
-  mState.setInspectorTab(3);
+  mState.setInspectorTab(InspectorTab::arrange);
 }
 
 void CanvasIcon::dragTo(QPointF at) {

@@ -5,7 +5,7 @@
 #include "painteffects.h"
 #include "theme/asseticon.h"
 #include "theme/colorblend.h"
-
+#include "theme/iconnames.h"
 #include "theme/textstyles.h"
 
 #include <QEnterEvent>
@@ -88,7 +88,7 @@ void BuildButton::paintEvent(QPaintEvent *) {
   painter.drawRoundedRect(QRectF(rect()), 10, 10);
 
   const qreal ratio = devicePixelRatioF();
-  QImage icon = AssetIcon("tool_build", "hammer.fill", iconSide, mAccent).image(ratio);
+  QImage icon = AssetIcon(IconNames::buildTool, "hammer.fill", iconSide, mAccent).image(ratio);
   if (mBuilding)
     icon = PaintEffects::saturated(icon, 0.3);
   const QPointF centre(width() / 2.0, verticalPadding + iconFrame / 2);

@@ -83,7 +83,7 @@ QSize ElidedText::minimumSizeHint() const {
 
 void ElidedText::paintEvent(QPaintEvent *) {
   QPainter painter(this);
-  painter.setPen(palette().color(QPalette::WindowText));
+  painter.setPen(palette().color(foregroundRole()));
   const int flags = mMaxLines > 1 ? wrapFlags : Qt::TextSingleLine;
   painter.drawText(rect(), int(Qt::AlignLeft | Qt::AlignTop) | flags, shownText());
 }

@@ -3,7 +3,8 @@
 #include <QWidget>
 
 // Text of at most maxLines lines, wrapped anywhere, and shortened in the middle with an
-// ellipsis when it still does not fit. Drawn in the palette's text colour.
+// ellipsis when it still does not fit. Drawn in the palette's colour of the foreground role
+// (the window text unless set).
 class ElidedText : public QWidget {
   Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "boundcontrols.h"
+#include "captiontext.h"
 #include "elidedtext.h"
 #include "formbuttons.h"
 #include "formrows.h"
@@ -69,12 +70,8 @@ QWidget *pictureRows(FormView &form) {
 
   auto *preview = new PictureBox({.cornerRadius = 8});
   preview->setFixedHeight(88);
-  auto *name = new ElidedText(2);
+  ElidedText *name = CaptionText::elided(2);
   name->setObjectName("pictureName");
-  name->setFont(TextStyles::caption());
-  QPalette secondary = name->palette();
-  secondary.setColor(QPalette::WindowText, FormRows::secondaryColor());
-  name->setPalette(secondary);
   form.onRefresh(preview, [preview, name, &state] {
     const QString path = state.project().backgroundImagePath;
     preview->setPath(path);

@@ -13,12 +13,12 @@ QList<TabInfo> InspectorTabs::tabs() {
   return {
       tab(IconNames::layoutTab, "macwindow", "layout", 0.2, 0.52, 0.96),
       tab(IconNames::volumeTab, "externaldrive.fill", "volume", 0.6, 0.35, 0.92),
-      tab("tab_output", "doc.text.fill", "file_info", 0.95, 0.55, 0.14),
-      tab("tab_item", "arrow.up.left.and.arrow.down.right", "arrange", 0.18, 0.7, 0.42),
+      tab(IconNames::fileInfoTab, "doc.text.fill", "file_info", 0.95, 0.55, 0.14),
+      tab(IconNames::arrangeTab, "arrow.up.left.and.arrow.down.right", "arrange", 0.18, 0.7, 0.42),
       tab(IconNames::textTab, IconNames::textSymbol, "text", 0.93, 0.32, 0.55),
   };
 }
 
-InspectorTabs::Index InspectorTabs::formFor(int inspectorTab) {
-  return inspectorTab >= layout && inspectorTab <= arrange ? Index(inspectorTab) : text;
+InspectorTab InspectorTabs::formFor(InspectorTab tab) {
+  return tab >= InspectorTab::layout && tab <= InspectorTab::arrange ? tab : InspectorTab::text;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/inspectortab.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -16,13 +18,11 @@ struct TabInfo {
 
 namespace InspectorTabs {
 
-enum Index { layout = 0, volume = 1, fileInfo = 2, arrange = 3, text = 4 };
-
-// The five tabs in order, with titles and tooltips in the current language.
+// The five tabs in the order of InspectorTab, with titles and tooltips in the current language.
 QList<TabInfo> tabs();
 
-// The form shown for a value of the inspector tab: 0 to 3 their own, anything else the text
-// tab.
-Index formFor(int inspectorTab);
+// The form shown for a value of the inspector tab: its own, and the text tab's for a value that
+// names no tab.
+InspectorTab formFor(InspectorTab tab);
 
 } // namespace InspectorTabs

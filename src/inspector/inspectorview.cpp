@@ -73,22 +73,22 @@ void InspectorView::showForm() {
   mScroll->setWidget(mForm);
 }
 
-FormView *InspectorView::makeForm(InspectorTabs::Index tab) {
+FormView *InspectorView::makeForm(InspectorTab tab) {
   auto *form = new FormView(mState);
   switch (tab) {
-  case InspectorTabs::layout:
+  case InspectorTab::layout:
     LayoutTab::build(*form);
     break;
-  case InspectorTabs::volume:
+  case InspectorTab::volume:
     VolumeTab::build(*form);
     break;
-  case InspectorTabs::fileInfo:
+  case InspectorTab::fileInfo:
     FileInfoTab::build(*form);
     break;
-  case InspectorTabs::arrange:
+  case InspectorTab::arrange:
     ArrangeTab::build(*form);
     break;
-  case InspectorTabs::text:
+  case InspectorTab::text:
     IconLabelsTab::build(*form);
     break;
   }

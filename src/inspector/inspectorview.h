@@ -32,13 +32,13 @@ public:
   TabColumn *tabColumn() const { return mTabColumn; }
   // The form on show and which tab's it is.
   FormView *form() const { return mForm; }
-  InspectorTabs::Index shownTab() const { return mShownTab; }
+  InspectorTab shownTab() const { return mShownTab; }
 
 private:
   void rebuild();
   void showForm();
   void stateChanged(AppState::Field field);
-  FormView *makeForm(InspectorTabs::Index tab);
+  FormView *makeForm(InspectorTab tab);
 
   AppState &mState;
   ThemeManager &mTheme;
@@ -48,5 +48,5 @@ private:
   TabColumn *mTabColumn = nullptr;
   QScrollArea *mScroll = nullptr;
   QPointer<FormView> mForm;
-  InspectorTabs::Index mShownTab = InspectorTabs::layout;
+  InspectorTab mShownTab = InspectorTab::layout;
 };

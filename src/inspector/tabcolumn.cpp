@@ -18,7 +18,8 @@ TabColumn::TabColumn(AppState &state, AppTheme theme, const std::function<void()
   const QList<TabInfo> tabs = InspectorTabs::tabs();
   for (int idx = 0; idx < tabs.size(); ++idx) {
     auto *button = new TabButton(tabs[idx]);
-    connect(button, &TabButton::clicked, this, [this, idx] { mState.setInspectorTab(idx); });
+    connect(button, &TabButton::clicked, this,
+            [this, idx] { mState.setInspectorTab(InspectorTab(idx)); });
     stack->addWidget(button);
     mTabButtons.append(button);
   }
@@ -45,7 +46,7 @@ TabColumn::TabColumn(AppState &state, AppTheme theme, const std::function<void()
 
 void TabColumn::refresh() {
   for (int idx = 0; idx < mTabButtons.size(); ++idx)
-    mTabButtons[idx]->setSelected(mState.inspectorTab() == idx);
+    mTabButtons[idx]->setSelected(mState.inspectorTab() == InspectorTab(idx));
   mBuildButton->setBuilding(mState.isBuilding());
 }
 

@@ -8,6 +8,7 @@
 #include "formview.h"
 #include "l10n/l10n.h"
 #include "recordbinding.h"
+#include "render/textoverlayfont.h"
 #include "theme/textstyles.h"
 
 #include <QCheckBox>
@@ -46,7 +47,8 @@ QWidget *colorAndFont(FormView &form, const TextOverlayBinding &overlay) {
   QLabel *name = FormRows::secondaryLabel({}, TextStyles::caption());
   name->setAccessibleName("fontDisplayName");
   name->setWordWrap(true);
-  form.onRefresh(name, [name, overlay] { name->setText(overlay.get().fontDisplayName()); });
+  form.onRefresh(name,
+                 [name, overlay] { name->setText(TextOverlayFont::displayName(overlay.get())); });
   QPushButton *choose = FormButtons::small(L10n::t("text_font"));
   choose->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   QObject::connect(choose, &QPushButton::clicked, &state,

@@ -66,14 +66,16 @@ struct DMGProject {
   // The window's content area: its width by its height less the title bar, not clamped.
   QSizeF contentSize() const { return {windowWidth, windowHeight - titleBarHeight}; }
 
-  // The new-document project: the factory window, gradient, default arrow and install text,
-  // with items laid out again, or one Applications link when no list is given.
-  static DMGProject templateProject(const QString &volumeName = QStringLiteral("My App"),
+  // The new-document project: the factory window, gradient, default arrow (when its picture
+  // file is given: DMGProjectDefaults::defaultOverlays) and install text, with items laid out
+  // again, or one Applications link when no list is given.
+  static DMGProject templateProject(const std::optional<QString> &arrowPicture,
+                                    const QString &volumeName = QStringLiteral("My App"),
                                     const std::optional<QList<DMGItem>> &items = std::nullopt);
   // The first project of the editor and of New Project: the template named "My App".
-  static DMGProject starter();
+  static DMGProject starter(const std::optional<QString> &arrowPicture);
   // Resets to the template of the own volume name and items, dropping everything else.
-  void applyDefaultSettingsPreservingContent();
+  void applyDefaultSettingsPreservingContent(const std::optional<QString> &arrowPicture);
 
   // Turns legacy top-left slot corners of the visible items into slot centres, once.
   void migrateLegacyIconCoordinatesIfNeeded();

@@ -1,7 +1,6 @@
 #include "dmgprojectdefaults.h"
 
 #include "dmgproject.h"
-#include "render/builtinarrowlibrary.h"
 
 #include <algorithm>
 
@@ -67,12 +66,9 @@ DMGTextOverlay DMGTextOverlay::makeDefault(const QSizeF &contentSize, qint64 ind
   return DMGProjectDefaults::makeDefaultInstallText(contentSize, index);
 }
 
-std::optional<DMGOverlayImage> DMGProjectDefaults::makeDefaultArrowOverlay(const QSizeF &) {
-  const std::optional<QString> path = BuiltInArrowLibrary::filePath(defaultArrowID);
-  if (!path)
-    return std::nullopt;
+DMGOverlayImage DMGProjectDefaults::makeDefaultArrowOverlay(const QString &picturePath) {
   DMGOverlayImage arrow;
-  arrow.sourcePath = *path;
+  arrow.sourcePath = picturePath;
   arrow.builtInArrowID = defaultArrowID;
   arrow.x = defaultArrowX;
   arrow.y = defaultArrowY;
@@ -83,9 +79,10 @@ std::optional<DMGOverlayImage> DMGProjectDefaults::makeDefaultArrowOverlay(const
   return arrow;
 }
 
-QList<DMGOverlayImage> DMGProjectDefaults::defaultOverlays(const QSizeF &contentSize) {
-  if (const auto arrow = makeDefaultArrowOverlay(contentSize))
-    return {*arrow};
+QList<DMGOverlayImage>
+DMGProjectDefaults::defaultOverlays(const std::optional<QString> &arrowPicture) {
+  if (arrowPicture)
+    return {makeDefaultArrowOverlay(*arrowPicture)};
   return {};
 }
 
@@ -93,7 +90,8 @@ QList<DMGTextOverlay> DMGProjectDefaults::defaultTextOverlays(const QSizeF &cont
   return {makeDefaultInstallText(contentSize, 1)};
 }
 
-DMGProject DMGProject::templateProject(const QString &volumeName,
+DMGProject DMGProject::templateProject(const std::optional<QString> &arrowPicture,
+                                       const QString &volumeName,
                                        const std::optional<QList<DMGItem>> &items) {
   namespace Defaults = DMGProjectDefaults;
   DMGProject project;
@@ -109,17 +107,17 @@ DMGProject DMGProject::templateProject(const QString &volumeName,
   project.gradientEnd = Defaults::gradientEnd;
   project.gradientAngle = Defaults::gradientAngle;
   const QSizeF content = project.contentSize();
-  project.overlayImages = Defaults::defaultOverlays(content);
+  project.overlayImages = Defaults::defaultOverlays(arrowPicture);
   project.textOverlays = Defaults::defaultTextOverlays(content);
   project.items = items ? Defaults::repositionItems(*items, project)
                         : QList<DMGItem>{Defaults::applicationsItem(project)};
   return project;
 }
 
-DMGProject DMGProject::starter() {
-  return templateProject();
+DMGProject DMGProject::starter(const std::optional<QString> &arrowPicture) {
+  return templateProject(arrowPicture);
 }
 
-void DMGProject::applyDefaultSettingsPreservingContent() {
-  *this = templateProject(volumeName, items);
+void DMGProject::applyDefaultSettingsPreservingContent(const std::optional<QString> &arrowPicture) {
+  *this = templateProject(arrowPicture, volumeName, items);
 }

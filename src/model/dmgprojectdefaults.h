@@ -56,10 +56,12 @@ DMGItem applicationsItem(const DMGProject &project);
 // content's bottom.
 DMGTextOverlay makeDefaultInstallText(const QSizeF &contentSize, qint64 index = 1);
 
-// The default arrow at its box; none when the arrow's picture cannot be had.
-std::optional<DMGOverlayImage> makeDefaultArrowOverlay(const QSizeF &contentSize);
+// The default arrow at its box, showing the picture file at that path.
+DMGOverlayImage makeDefaultArrowOverlay(const QString &picturePath);
 
-QList<DMGOverlayImage> defaultOverlays(const QSizeF &contentSize);
+// The default arrow when its picture file can be had (the built-in arrow library's, which the
+// caller asks), else none.
+QList<DMGOverlayImage> defaultOverlays(const std::optional<QString> &arrowPicture);
 QList<DMGTextOverlay> defaultTextOverlays(const QSizeF &contentSize);
 
 } // namespace DMGProjectDefaults

@@ -3,7 +3,6 @@
 #include "codablecolor.h"
 #include "options.h"
 
-#include <QFont>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -17,7 +16,8 @@ struct DMGTextOverlay {
   QString identifier = QStringLiteral("textObject");
   // May span several lines.
   QString text = QStringLiteral("Drag & Drop");
-  // Names the face: a PostScript name, or a family name for its regular face (FontFaces).
+  // Names the face: a PostScript name, or a family name for its regular face; the render area's
+  // FontFaces resolves it.
   QString fontName = QStringLiteral("HelveticaNeue");
   double fontSize = 12;
   CodableColor color{0, 0, 0, 1};
@@ -42,11 +42,6 @@ struct DMGTextOverlay {
   // The install text for a content area of that size, named "textObject" + index; the same as
   // DMGProjectDefaults::makeDefaultInstallText().
   static DMGTextOverlay makeDefault(const QSizeF &contentSize, qint64 index = 1);
-
-  // Names the face drawn and the size in whole points: "DejaVu Sans Bold - 12 pt".
-  QString fontDisplayName() const;
-  // The face `fontName` stands for at `fontSize`, at least 8 points.
-  QFont makeFont() const;
 
   friend bool operator==(const DMGTextOverlay &lhs, const DMGTextOverlay &rhs);
 };

@@ -38,16 +38,20 @@ namespace ProjectFile {
 constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
 
 // The whole file; none (and no bytes at all) when a Double of the project is not finite.
-std::optional<QByteArray> encode(const DMGProject &project, ProjectFileError *error = nullptr);
+[[nodiscard]] std::optional<QByteArray> encode(const DMGProject &project,
+                                               ProjectFileError *error = nullptr);
 
 // The project that `bytes` holds; none at the first fault, never a partial project. Values are
 // taken as they stand: nothing is clamped, legacy coordinates are left for the caller.
-std::optional<DMGProject> decode(const QByteArray &bytes, ProjectFileError *error = nullptr);
+[[nodiscard]] std::optional<DMGProject> decode(const QByteArray &bytes,
+                                               ProjectFileError *error = nullptr);
 
 // Reads and decodes a regular file of at most maximumFileSize bytes.
-std::optional<DMGProject> read(const QString &path, ProjectFileError *error = nullptr);
+[[nodiscard]] std::optional<DMGProject> read(const QString &path,
+                                             ProjectFileError *error = nullptr);
 
 // Encodes the project and replaces the file atomically; on failure the file is untouched.
-bool write(const DMGProject &project, const QString &path, ProjectFileError *error = nullptr);
+[[nodiscard]] bool write(const DMGProject &project, const QString &path,
+                         ProjectFileError *error = nullptr);
 
 } // namespace ProjectFile

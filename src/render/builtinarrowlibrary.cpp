@@ -3,6 +3,7 @@
 #include "arrowdrawings.h"
 #include "imageloading.h"
 #include "l10n/l10n.h"
+#include "model/dmgprojectdefaults.h"
 #include "overlayimagecache.h"
 
 #include <QBuffer>
@@ -142,6 +143,10 @@ std::optional<QString> BuiltInArrowLibrary::filePath(const QString &id) {
       return path;
   }
   return std::nullopt;
+}
+
+std::optional<QString> BuiltInArrowLibrary::defaultArrowPath() {
+  return filePath(DMGProjectDefaults::defaultArrowID);
 }
 
 void BuiltInArrowLibrary::warmCache() {

@@ -31,6 +31,10 @@ QImage previewImage(const QString &id);
 // or when no file can be had. A generated file is reused unchanged once it exists.
 std::optional<QString> filePath(const QString &id);
 
+// Path of the new document's arrow picture (DMGProjectDefaults::defaultArrowID), as the
+// template project takes it.
+std::optional<QString> defaultArrowPath();
+
 // Makes sure every drawn arrow has its generated file.
 void warmCache();
 

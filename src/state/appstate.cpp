@@ -1,11 +1,13 @@
 #include "state/appstate.h"
 
+#include "render/builtinarrowlibrary.h"
 #include "state/elementlookup.h"
 
 #include <QFileInfo>
 
 AppState::AppState(PlatformUi &ui, BuildRunner runner, QObject *parent)
-    : QObject(parent), mUi(ui), mRunBuild(std::move(runner)), mProject(DMGProject::starter()) {}
+    : QObject(parent), mUi(ui), mRunBuild(std::move(runner)),
+      mProject(DMGProject::starter(BuiltInArrowLibrary::defaultArrowPath())) {}
 
 void AppState::setProject(const DMGProject &project) {
   write(Field::project, mProject, project);
@@ -32,7 +34,7 @@ void AppState::setEditorMode(EditorMode mode) {
   write(Field::editorMode, mEditorMode, mode);
 }
 
-void AppState::setInspectorTab(int tab) {
+void AppState::setInspectorTab(InspectorTab tab) {
   write(Field::inspectorTab, mInspectorTab, tab);
 }
 
@@ -100,7 +102,7 @@ void AppState::selectOverlay(const std::optional<QUuid> &id) {
   setSelection(std::nullopt);
   setTextSelection(std::nullopt);
   setEditorMode(EditorMode::background);
-  setInspectorTab(3);
+  setInspectorTab(InspectorTab::arrange);
 }
 
 void AppState::selectTextOverlay(const std::optional<QUuid> &id) {
@@ -110,7 +112,7 @@ void AppState::selectTextOverlay(const std::optional<QUuid> &id) {
   setSelection(std::nullopt);
   setOverlaySelection(std::nullopt);
   setEditorMode(EditorMode::background);
-  setInspectorTab(3);
+  setInspectorTab(InspectorTab::arrange);
 }
 
 std::optional<ItemBinding> AppState::binding(const QUuid &id) {

@@ -3,6 +3,7 @@
 #include "model/dmgproject.h"
 #include "state/editormode.h"
 #include "state/elementbinding.h"
+#include "state/inspectortab.h"
 
 #include <QObject>
 #include <QPointF>
@@ -74,10 +75,9 @@ public:
   void setTextSelection(const std::optional<QUuid> &id);
   EditorMode editorMode() const { return mEditorMode; }
   void setEditorMode(EditorMode mode);
-  // 0 layout, 1 volume and signing, 2 file information, 3 arrange, 4 icon labels; stored
-  // unchecked.
-  int inspectorTab() const { return mInspectorTab; }
-  void setInspectorTab(int tab);
+  // Stored unchecked: a value that names no tab shows the text tab's form.
+  InspectorTab inspectorTab() const { return mInspectorTab; }
+  void setInspectorTab(InspectorTab tab);
   bool showArrowPicker() const { return mShowArrowPicker; }
   void setShowArrowPicker(bool shown);
   std::optional<QUrl> documentURL() const { return mDocumentURL; }
@@ -166,7 +166,7 @@ private:
   }
   void setDirty(bool dirty);
   void setDocumentURL(const std::optional<QUrl> &url);
-  bool writeProjectFile(const QUrl &url);
+  [[nodiscard]] bool writeProjectFile(const QUrl &url);
   void appendBuildLog(const QString &text);
   void finishBuild(const QUrl &outputURL, const std::optional<QString> &error);
   void showAlert(const QString &informativeText);
@@ -180,7 +180,7 @@ private:
   std::optional<QUuid> mOverlaySelection;
   std::optional<QUuid> mTextSelection;
   EditorMode mEditorMode = EditorMode::contents;
-  int mInspectorTab = 0;
+  InspectorTab mInspectorTab = InspectorTab::layout;
   std::optional<QUrl> mDocumentURL;
   bool mIsDirty = false;
   bool mIsBuilding = false;

@@ -1,6 +1,7 @@
 #include "state/appstate.h"
 
 #include "model/projectfile.h"
+#include "render/builtinarrowlibrary.h"
 #include "state/platformui.h"
 #include "state/suggestedfilename.h"
 
@@ -20,7 +21,7 @@ void AppState::showAlert(const QString &informativeText) {
 }
 
 void AppState::newProject() {
-  setProject(DMGProject::starter());
+  setProject(DMGProject::starter(BuiltInArrowLibrary::defaultArrowPath()));
   setSelection(std::nullopt);
   setOverlaySelection(std::nullopt);
   setTextSelection(std::nullopt);

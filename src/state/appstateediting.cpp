@@ -3,8 +3,10 @@
 #include "l10n/l10n.h"
 #include "model/dmgprojectdefaults.h"
 #include "model/overlaysnap.h"
+#include "render/builtinarrowlibrary.h"
 #include "render/fontfaces.h"
 #include "render/overlayimagecache.h"
+#include "render/textoverlayfont.h"
 #include "state/elementlookup.h"
 #include "state/fileurl.h"
 #include "state/fontpanelcoordinator.h"
@@ -44,18 +46,20 @@ void AppState::presentFontPanel(const QUuid &id) {
     return;
   // Fonts go to the overlay the panel was opened for, whatever is selected meanwhile.
   const QPointer<AppState> self(this);
-  FontPanelCoordinator::shared().present(mUi, overlay->makeFont(), [self, id](const QFont &font) {
-    if (!self)
-      return;
-    const auto index = ElementLookup::indexOf(self->mProject.textOverlays, id);
-    if (index < 0)
-      return;
-    const QString name = FontFaces::storedName(font);
-    self->editProject([&](DMGProject &p) { p.textOverlays[index].fontName = name; });
-    self->editProject([&](DMGProject &p) { p.textOverlays[index].fontSize = font.pointSizeF(); });
-    self->markDirty();
-    self->notifyChanged();
-  });
+  FontPanelCoordinator::shared().present(
+      mUi, TextOverlayFont::font(*overlay), [self, id](const QFont &font) {
+        if (!self)
+          return;
+        const auto index = ElementLookup::indexOf(self->mProject.textOverlays, id);
+        if (index < 0)
+          return;
+        const QString name = FontFaces::storedName(font);
+        self->editProject([&](DMGProject &p) { p.textOverlays[index].fontName = name; });
+        self->editProject(
+            [&](DMGProject &p) { p.textOverlays[index].fontSize = font.pointSizeF(); });
+        self->markDirty();
+        self->notifyChanged();
+      });
 }
 
 void AppState::addFiles(const std::vector<QUrl> &urls) {
@@ -117,7 +121,7 @@ void AppState::clearBackgroundImage() {
   resetBackgroundImageAdjustments();
   editProject([](DMGProject &p) { p.backgroundKind = BackgroundKind::image; });
   setEditorMode(EditorMode::background);
-  setInspectorTab(0);
+  setInspectorTab(InspectorTab::layout);
   markDirty();
   notifyChanged();
 }
@@ -136,7 +140,8 @@ void AppState::resetToDefaultSettings() {
     return;
   for (const auto &overlay : mProject.overlayImages)
     OverlayImageCache::remove(overlay.sourcePath);
-  editProject([](DMGProject &p) { p.applyDefaultSettingsPreservingContent(); });
+  const std::optional<QString> arrowPicture = BuiltInArrowLibrary::defaultArrowPath();
+  editProject([&](DMGProject &p) { p.applyDefaultSettingsPreservingContent(arrowPicture); });
   setSelection(std::nullopt);
   if (mProject.overlayImages.empty())
     setOverlaySelection(std::nullopt);
@@ -144,7 +149,7 @@ void AppState::resetToDefaultSettings() {
     setOverlaySelection(mProject.overlayImages.front().id);
   setTextSelection(std::nullopt);
   setEditorMode(EditorMode::contents);
-  setInspectorTab(0);
+  setInspectorTab(InspectorTab::layout);
   markDirty();
   notifyChanged();
 }

@@ -44,14 +44,14 @@ void AppState::pickBackgroundImage() {
   editProject([](DMGProject &p) { p.backgroundKind = BackgroundKind::image; });
   resetBackgroundImageAdjustments();
   setEditorMode(EditorMode::background);
-  setInspectorTab(0);
+  setInspectorTab(InspectorTab::layout);
   markDirty();
   notifyChanged();
 }
 
 void AppState::editBackground() {
   setEditorMode(EditorMode::background);
-  setInspectorTab(0);
+  setInspectorTab(InspectorTab::layout);
   setSelection(std::nullopt);
 }
 
@@ -115,7 +115,7 @@ void AppState::addOverlayImage(const QUrl &url, std::optional<QPointF> at,
   setOverlaySelection(overlay.id);
   setSelection(std::nullopt);
   setTextSelection(std::nullopt);
-  setInspectorTab(3);
+  setInspectorTab(InspectorTab::arrange);
   markDirty();
 }
 

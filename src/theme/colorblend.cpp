@@ -8,9 +8,15 @@ QColor withAlpha(QColor color, qreal alpha) {
 }
 
 QColor mix(const QColor &from, const QColor &to, qreal t) {
-  auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
-  return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                          lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+  const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
+  const float fa = from.alphaF();
+  const float ta = to.alphaF();
+  const float alpha = lerp(fa, ta);
+  if (alpha <= 0)
+    return QColor(Qt::transparent);
+  return QColor::fromRgbF(lerp(from.redF() * fa, to.redF() * ta) / alpha,
+                          lerp(from.greenF() * fa, to.greenF() * ta) / alpha,
+                          lerp(from.blueF() * fa, to.blueF() * ta) / alpha, alpha);
 }
 
 } // namespace ColorBlend

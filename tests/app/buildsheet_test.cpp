@@ -2,7 +2,7 @@
 #include "state/fakeplatformui.h"
 
 #include "app/buildsheet.h"
-#include "app/elidedlabel.h"
+#include "inspector/elidedtext.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -98,7 +98,7 @@ TEST_F(BuildSheetTest, CannotBeClosedWhileBuildingAndShowsTheResultAfterwards) {
   EXPECT_EQ(sheet.fileNameLabel()->fullText(),
             "A rather long output file name for a disk image that will not fit.dmg");
   // Elided in the middle, on one line.
-  const QString shown = sheet.fileNameLabel()->text();
+  const QString shown = sheet.fileNameLabel()->shownText();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
   EXPECT_TRUE(shown.endsWith(".dmg"));
   EXPECT_FALSE(shown.contains('\n'));
@@ -167,5 +167,5 @@ TEST_F(BuildSheetTest, AShortFileNameIsShownWhole) {
   build.succeed();
   ASSERT_TRUE(waitFor([&] { return !state.isBuilding(); }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(sheet.fileNameLabel()->text(), "udzo.dmg");
+  EXPECT_EQ(sheet.fileNameLabel()->shownText(), "udzo.dmg");
 }

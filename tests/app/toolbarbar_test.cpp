@@ -192,7 +192,7 @@ TEST_F(ToolbarTest, ContentsClearsTheOverlaySelectionsAndLicensesKeepsThem) {
   EXPECT_FALSE(state.overlaySelection());
   EXPECT_FALSE(state.textSelection());
   tool(ToolbarBar::background)->click();
-  EXPECT_EQ(state.inspectorTab(), 0);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::layout);
   EXPECT_FALSE(state.selection());
 }
 

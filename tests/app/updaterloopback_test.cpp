@@ -97,8 +97,10 @@ TEST_F(LoopbackCheck, PlainFeedIsRead) {
   EXPECT_TRUE(server->mRequest.startsWith("GET /appcast.json HTTP/1.1\r\n"));
 }
 
-// One byte every five seconds never trips the pause time-out; the check still ends.
+// A byte every 300 ms never trips the pause time-out; the check still ends at its limit.
 TEST_F(LoopbackCheck, SlowFeedEndsWithinTheTimeLimit) {
+  EXPECT_EQ(Updater::services().timeLimit, std::chrono::seconds(8)); // the application's
+  Updater::services().timeLimit = std::chrono::milliseconds(1000);
   int sent = 0;
   QTimer trickle;
   start([&](QTcpSocket &socket) {
@@ -109,12 +111,13 @@ TEST_F(LoopbackCheck, SlowFeedEndsWithinTheTimeLimit) {
         ++sent;
       }
     });
-    trickle.start(5000);
+    trickle.start(300);
   });
   QElapsedTimer elapsed;
   elapsed.start();
-  ASSERT_TRUE(check(15000));
-  EXPECT_LT(elapsed.elapsed(), 15000);
+  ASSERT_TRUE(check(10000));
+  EXPECT_GE(elapsed.elapsed(), 1000);
+  EXPECT_LT(elapsed.elapsed(), 3000); // before the last byte
   EXPECT_EQ(alerts[0].message, "Couldn’t Check for Updates");
 }
 

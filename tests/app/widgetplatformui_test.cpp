@@ -1,4 +1,5 @@
 #include "app/widgetplatformui.h"
+#include "render/textoverlayfont.h"
 #include "state/appstate.h"
 #include "state/fontpanelcoordinator.h"
 
@@ -102,7 +103,7 @@ TEST(WidgetPlatformUi, FontPanelPreviewWritesTheFaceIntoTheOverlay) {
     SCOPED_TRACE(step.row);
     ASSERT_TRUE(pick(column(dialog, step.column), step.row));
     EXPECT_EQ(overlay().fontName, step.stored);
-    EXPECT_EQ(overlay().fontDisplayName(), step.shown);
+    EXPECT_EQ(TextOverlayFont::displayName(overlay()), step.shown);
     EXPECT_TRUE(state.isDirty());
   }
   EXPECT_EQ(overlay().fontSize, 36);

@@ -3,6 +3,7 @@
 #include "builder/builderror.h"
 #include "builder/dmgbuilder.h"
 #include "model/dmgproject.h"
+#include "render/builtinarrowlibrary.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -70,7 +71,8 @@ protected:
     item.displayName = "Demo.app";
     item.x = 160;
     item.y = 180;
-    mProject = DMGProject::templateProject("Formats", QList<DMGItem>{item});
+    mProject = DMGProject::templateProject(BuiltInArrowLibrary::defaultArrowPath(), "Formats",
+                                           QList<DMGItem>{item});
   }
 
   // Builds the project into `name`; the build log, or a failure.

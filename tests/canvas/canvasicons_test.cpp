@@ -41,7 +41,7 @@ QList<std::pair<bool, double>> lines(const QList<AlignGuide> &guides) {
 } // namespace
 
 TEST(CanvasIconLayoutTest, PictureSlotAndLabelFontFollowTheScale) {
-  DMGProject project = DMGProject::starter();
+  DMGProject project = DMGProject::starter(std::nullopt);
   project.iconSize = 80;
   project.textSize = 12;
   const DMGItem item{.displayName = "A", .x = 100, .y = 100};
@@ -63,7 +63,7 @@ TEST(CanvasIconLayoutTest, PictureSlotAndLabelFontFollowTheScale) {
 }
 
 TEST(CanvasIconLayoutTest, LongNamesWrapToTwoLinesWithinTheSlot) {
-  const DMGProject project = DMGProject::starter();
+  const DMGProject project = DMGProject::starter(std::nullopt);
   const DMGItem item{.displayName = "A very long application name that goes on and on.app"};
   const CanvasIcon::Layout layout = CanvasIcon::layout(item, project, 1);
   EXPECT_EQ(layout.lines.size(), 2);
@@ -119,17 +119,17 @@ TEST_F(CanvasIconsTest, VisibleItemsGetIconsInProjectOrder) {
 TEST_F(CanvasIconsTest, ClickSelectsTheItemAndShowsTheArrangeTab) {
   state.setOverlaySelection(QUuid::createUuid());
   state.setTextSelection(QUuid::createUuid());
-  state.setInspectorTab(0);
+  state.setInspectorTab(InspectorTab::layout);
   pointer.click({150, 150});
   EXPECT_EQ(state.selection(), app);
   EXPECT_FALSE(state.overlaySelection());
   EXPECT_FALSE(state.textSelection());
-  EXPECT_EQ(state.inspectorTab(), 3);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::arrange);
   EXPECT_FALSE(state.isDirty());
 }
 
 TEST_F(CanvasIconsTest, DragMovesTheCentreWithGuidesWhileItRuns) {
-  state.setInspectorTab(0);
+  state.setInspectorTab(InspectorTab::layout);
   pointer.press({150, 150});
   pointer.move({200, 150});
   // The centre follows the pointer itself; 446 is near the link's x, 150 is no other item's y.
@@ -145,7 +145,7 @@ TEST_F(CanvasIconsTest, DragMovesTheCentreWithGuidesWhileItRuns) {
   pointer.release({-50, 62});
   EXPECT_TRUE(guides().isEmpty());
   EXPECT_TRUE(state.isDirty());
-  EXPECT_EQ(state.inspectorTab(), 0);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::layout);
 }
 
 TEST_F(CanvasIconsTest, BackgroundModeFadesIconsAndLetsClicksThrough) {

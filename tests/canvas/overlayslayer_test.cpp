@@ -22,13 +22,13 @@ struct OverlaysLayerTest : CanvasFixture {
 
 TEST_F(OverlaysLayerTest, ClickSelectsTheTopmostOverlayAndDragCommitsOnceAtRelease) {
   state.setSelection(state.project().items.at(0).id);
-  state.setInspectorTab(0);
+  state.setInspectorTab(InspectorTab::layout);
   ChangeRecorder changes(state);
   // In the overlap: the later overlay, drawn on top.
   pointer.press({70, 40});
   EXPECT_EQ(state.overlaySelection(), b);
   EXPECT_FALSE(state.selection());
-  EXPECT_EQ(state.inspectorTab(), 3);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::arrange);
   for (QPointF at : {QPointF(80, 50), QPointF(95, 60), QPointF(110, 70)})
     pointer.move(at);
   // The drag changes only the layer's copy.

@@ -16,7 +16,7 @@ struct ArrangeTest : InspectorTest {
 
   void SetUp() override {
     InspectorTest::SetUp();
-    state.setInspectorTab(3);
+    state.setInspectorTab(InspectorTab::arrange);
     settle();
   }
 

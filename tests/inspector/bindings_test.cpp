@@ -14,6 +14,7 @@ struct Edit {
   const char *name;
   std::function<void(InspectorTest &)> act;
   std::function<void(DMGProject &)> expected;
+  int writes = 1;
 };
 
 void pick(InspectorTest &t, BackgroundKind kind) {
@@ -30,7 +31,7 @@ TEST_F(InspectorTest, ShowingAndRefreshingNeverDirties) {
   for (BackgroundKind kind : allCases<BackgroundKind>()) {
     state.editProject([&](DMGProject &p) { p.backgroundKind = kind; });
     for (int tab : {0, 1, 2, 3, 4, 5, -1, 0}) {
-      state.setInspectorTab(tab);
+      state.setInspectorTab(InspectorTab(tab));
       state.notifyChanged();
       settle();
     }
@@ -86,20 +87,13 @@ TEST_F(InspectorTest, EachEditWritesItsOneFieldAndDirties) {
        [](DMGProject &p) {
          p.gradientEnd = {1, 0, 0, 1};
        }},
+      // The kind, then the picture path it clears.
       {"solid colour kind", [](auto &t) { pick(t, BackgroundKind::color); },
-       [](DMGProject &p) { p.backgroundKind = BackgroundKind::color; }},
+       [](DMGProject &p) { p.backgroundKind = BackgroundKind::color; }, 2},
   };
   for (const Edit &edit : edits) {
     SCOPED_TRACE(edit.name);
-    state.newProject();
-    settle();
-    DMGProject expected = state.project();
-    edit.expected(expected);
-    ChangeRecorder changes(state);
-    edit.act(*this);
-    EXPECT_EQ(state.project(), expected);
-    EXPECT_TRUE(state.isDirty());
-    EXPECT_EQ(changes.count(Field::isDirty), 1);
+    expectEdit([] {}, [&] { edit.act(*this); }, edit.expected, edit.writes);
   }
 }
 

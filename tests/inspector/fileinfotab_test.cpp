@@ -14,7 +14,7 @@ namespace {
 struct FileInfoTabTest : TabTest {
   void SetUp() override {
     TabTest::SetUp();
-    showTab(2);
+    showTab(InspectorTab::fileInfo);
   }
 
   QString value(const QString &label) const {
@@ -108,7 +108,7 @@ TEST_F(FileInfoTabTest, BuildButtonIsOffForTheWholeBuild) {
     while (!release)
       QThread::msleep(1);
   });
-  building.setInspectorTab(2);
+  building.setInspectorTab(InspectorTab::fileInfo);
   InspectorView column(building, theme, LanguageManager::shared(), [] {});
   QPushButton *build = nullptr;
   for (QPushButton *b : column.form()->findChildren<QPushButton *>())

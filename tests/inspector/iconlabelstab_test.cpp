@@ -13,7 +13,7 @@ TEST(IconLabelsTest, TextSizeLabelTruncatesToAWholeNumber) {
 
 TEST_F(TabTest, IconLabelsTabEditsTheSameFieldsAsTheWindowOptions) {
   for (int tab : {4, 5, -1}) {
-    showTab(tab);
+    showTab(InspectorTab(tab));
     EXPECT_EQ(visibleTexts().front(), "ICON LABELS") << tab;
   }
   setProject([](DMGProject &p) { p.textSize = 12.5; });
@@ -31,7 +31,7 @@ TEST_F(TabTest, IconLabelsTabEditsTheSameFieldsAsTheWindowOptions) {
   choose(position, "Right");
   EXPECT_FALSE(state.project().labelOnBottom);
 
-  showTab(0);
+  showTab(InspectorTab::layout);
   EXPECT_EQ(named<QComboBox>("Label position")->currentText(), "Right");
   EXPECT_EQ(named<QComboBox>("Text size")->currentText(), "15");
 }

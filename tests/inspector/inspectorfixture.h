@@ -84,4 +84,21 @@ struct InspectorTest : ::testing::Test {
     state.editProject(change);
     ASSERT_FALSE(state.isDirty());
   }
+
+  // One user edit on a new project made ready by `prepare`: the project must end as `expected`
+  // makes of it, in that many writes, and the document be dirtied once.
+  void expectEdit(const std::function<void()> &prepare, const std::function<void()> &act,
+                  const std::function<void(DMGProject &)> &expected, int writes = 1) {
+    state.newProject();
+    settle();
+    prepare();
+    DMGProject after = state.project();
+    expected(after);
+    ChangeRecorder changes(state);
+    act();
+    EXPECT_EQ(state.project(), after);
+    EXPECT_TRUE(state.isDirty());
+    EXPECT_EQ(changes.count(AppState::Field::isDirty), 1);
+    EXPECT_EQ(changes.count(AppState::Field::project), writes);
+  }
 };

@@ -51,22 +51,22 @@ TEST_F(InspectorTest, TabsInOrderWithTheirTextsAndColours) {
 TEST_F(InspectorTest, TheEditorStatesTabChoosesTheForm) {
   struct Case {
     int tab;
-    InspectorTabs::Index shown;
+    InspectorTab shown;
     const char *title;
     std::vector<bool> selected;
   };
   const Case cases[] = {
-      {1, InspectorTabs::volume, "VOLUME NAME", {false, true, false, false, false}},
-      {2, InspectorTabs::fileInfo, "DISK IMAGE", {false, false, true, false, false}},
-      {3, InspectorTabs::arrange, "No item selected", {false, false, false, true, false}},
-      {4, InspectorTabs::text, "ICON LABELS", {false, false, false, false, true}},
-      {5, InspectorTabs::text, "ICON LABELS", {false, false, false, false, false}},
-      {-1, InspectorTabs::text, "ICON LABELS", {false, false, false, false, false}},
-      {0, InspectorTabs::layout, "WINDOW SIZE", {true, false, false, false, false}},
+      {1, InspectorTab::volume, "VOLUME NAME", {false, true, false, false, false}},
+      {2, InspectorTab::fileInfo, "DISK IMAGE", {false, false, true, false, false}},
+      {3, InspectorTab::arrange, "No item selected", {false, false, false, true, false}},
+      {4, InspectorTab::text, "ICON LABELS", {false, false, false, false, true}},
+      {5, InspectorTab::text, "ICON LABELS", {false, false, false, false, false}},
+      {-1, InspectorTab::text, "ICON LABELS", {false, false, false, false, false}},
+      {0, InspectorTab::layout, "WINDOW SIZE", {true, false, false, false, false}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.tab);
-    state.setInspectorTab(c.tab);
+    state.setInspectorTab(InspectorTab(c.tab));
     settle();
     EXPECT_EQ(view->shownTab(), c.shown);
     EXPECT_EQ(firstLabel(view->form()), c.title);
@@ -77,11 +77,11 @@ TEST_F(InspectorTest, TheEditorStatesTabChoosesTheForm) {
 TEST_F(InspectorTest, TabButtonsSetTheTabAndNothingElse) {
   const auto buttons = view->tabColumn()->tabButtons();
   buttons[3]->click();
-  EXPECT_EQ(state.inspectorTab(), 3);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::arrange);
   ChangeRecorder changes(state);
   view->tabColumn()->tabButtons()[3]->click();
   EXPECT_EQ(changes.fields, std::vector<Field>{Field::inspectorTab});
-  EXPECT_EQ(state.inspectorTab(), 3);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::arrange);
   EXPECT_FALSE(state.isDirty());
 }
 
@@ -115,13 +115,13 @@ TEST_F(InspectorTest, BuildButtonRunsTheActionAndRestsWhileBuilding) {
 
 TEST_F(InspectorTest, LanguageAndThemeGiveTheColumnItsIdentity) {
   EXPECT_EQ(view->identity(), "en-Default");
-  state.setInspectorTab(2);
+  state.setInspectorTab(InspectorTab::fileInfo);
   TabColumn *before = view->tabColumn();
   theme.setTheme(AppTheme::midnight);
   settle();
   EXPECT_EQ(view->identity(), "en-Midnight Blue");
   EXPECT_NE(view->tabColumn(), before);
-  EXPECT_EQ(view->shownTab(), InspectorTabs::fileInfo);
+  EXPECT_EQ(view->shownTab(), InspectorTab::fileInfo);
   EXPECT_EQ(selectedButtons(*view), (std::vector<bool>{false, false, true, false, false}));
   LanguageManager::shared().setCode("system");
   EXPECT_EQ(view->identity(), "system-Midnight Blue");

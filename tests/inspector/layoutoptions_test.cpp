@@ -12,7 +12,7 @@ namespace {
 struct PictureEditorTest : TabTest {
   void SetUp() override {
     TabTest::SetUp();
-    showTab(0);
+    showTab(InspectorTab::layout);
   }
 
   void usePicture(const QString &path) {
@@ -148,7 +148,7 @@ TEST_F(PictureEditorTest, ResetAdjustmentsIsOnlyOfferedWhenSomethingIsAdjusted) 
 TEST_F(PictureEditorTest, RemoveBackgroundKeepsThePictureKind) {
   usePicture(picture("bg.png"));
   setProject([](DMGProject &p) { p.backgroundImageScale = 2; });
-  state.setInspectorTab(0);
+  state.setInspectorTab(InspectorTab::layout);
   button("Remove Background")->click();
   settle();
   EXPECT_EQ(state.project().backgroundKind, BackgroundKind::image);

@@ -159,10 +159,10 @@ TEST_F(LayoutTabTest, DefaultSettingsAsksFirst) {
   ui.confirmAnswer = true;
   button("Default Settings")->click();
   settle();
-  EXPECT_EQ(state.project().windowWidth, DMGProject::starter().windowWidth);
+  EXPECT_EQ(state.project().windowWidth, DMGProject::starter(std::nullopt).windowWidth);
   EXPECT_TRUE(state.isDirty());
   EXPECT_EQ(named<NumberField>("Width:")->text(),
-            NumberField::format(DMGProject::starter().windowWidth));
+            NumberField::format(DMGProject::starter(std::nullopt).windowWidth));
 }
 
 TEST_F(LayoutTabTest, SectionsAndLabels) {

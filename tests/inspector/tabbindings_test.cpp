@@ -8,7 +8,7 @@ namespace {
 
 struct Edit {
   const char *name;
-  int tab;
+  InspectorTab tab;
   std::function<void(DMGProject &)> setup;
   std::function<void(TabTest &)> act;
   std::function<void(DMGProject &)> expected;
@@ -48,7 +48,7 @@ TEST_F(TabTest, ShowingEveryTabInEveryStateNeverDirties) {
     setProject(variant);
     const DMGProject before = state.project();
     for (int tab : {0, 1, 2, 3, 4, 0}) {
-      showTab(tab);
+      showTab(InspectorTab(tab));
       state.notifyChanged();
       settle();
       // Entering and leaving a field without typing stores nothing.
@@ -69,93 +69,96 @@ TEST_F(TabTest, EachEditOfTheTabsWritesItsOneFieldAndDirties) {
     p.backgroundImagePath = bg;
   };
   const std::vector<Edit> edits = {
-      {"fit mode", 0, withPicture,
+      {"fit mode", InspectorTab::layout, withPicture,
        [](TabTest &t) { t.choose(t.named<QComboBox>("Fit mode"), "Stretch"); },
        [](DMGProject &p) { p.backgroundImageFit = BackgroundImageFit::stretch; }},
-      {"typed X offset beyond its range", 0, withPicture,
+      {"typed X offset beyond its range", InspectorTab::layout, withPicture,
        [](TabTest &t) { t.type(t.named<NumberField>("X:"), "-2500"); },
        [](DMGProject &p) { p.backgroundImageOffsetX = -2500; }},
-      {"Y offset stepper", 0, withPicture, [](TabTest &t) { t.named<Stepper>("Y:")->stepUp(); },
+      {"Y offset stepper", InspectorTab::layout, withPicture,
+       [](TabTest &t) { t.named<Stepper>("Y:")->stepUp(); },
        [](DMGProject &p) { p.backgroundImageOffsetY = 1; }},
-      {"scale slider", 0, withPicture,
+      {"scale slider", InspectorTab::layout, withPicture,
        [](TabTest &t) {
          t.named<QSlider>("Scale")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
        },
        [](DMGProject &p) { p.backgroundImageScale = 1.05; }},
-      {"text size menu", 0, none,
+      {"text size menu", InspectorTab::layout, none,
        [](TabTest &t) { t.choose(t.named<QComboBox>("Text size"), "13"); },
        [](DMGProject &p) { p.textSize = 13; }},
-      {"same text size again", 0, none,
+      {"same text size again", InspectorTab::layout, none,
        [](TabTest &t) { t.choose(t.named<QComboBox>("Text size"), "12"); },
        [](DMGProject &p) { p.textSize = 12; }},
-      {"label position menu", 0, none,
+      {"label position menu", InspectorTab::layout, none,
        [](TabTest &t) { t.choose(t.named<QComboBox>("Label position"), "Right"); },
        [](DMGProject &p) { p.labelOnBottom = false; }},
-      {"sidebar", 0, none, [](TabTest &t) { t.toggle("Show Sidebar")->click(); },
+      {"sidebar", InspectorTab::layout, none, [](TabTest &t) { t.toggle("Show Sidebar")->click(); },
        [](DMGProject &p) { p.showSidebar = !p.showSidebar; }},
-      {"icon preview", 0, none, [](TabTest &t) { t.toggle("Show Icon Preview")->click(); },
+      {"icon preview", InspectorTab::layout, none,
+       [](TabTest &t) { t.toggle("Show Icon Preview")->click(); },
        [](DMGProject &p) { p.showIconPreview = !p.showIconPreview; }},
-      {"item info", 0, none, [](TabTest &t) { t.toggle("Show Item Info")->click(); },
+      {"item info", InspectorTab::layout, none,
+       [](TabTest &t) { t.toggle("Show Item Info")->click(); },
        [](DMGProject &p) { p.showItemInfo = !p.showItemInfo; }},
-      {"icon size slider", 0, none,
+      {"icon size slider", InspectorTab::layout, none,
        [](TabTest &t) {
          t.named<QSlider>("Icon size")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
        },
        [](DMGProject &p) { p.iconSize += 4; }},
-      {"volume name keystroke", 1, none,
+      {"volume name keystroke", InspectorTab::volume, none,
        [](TabTest &t) { t.keys(t.named<QLineEdit>("Volume name"), "X"); },
        [](DMGProject &p) { p.volumeName += "X"; }},
-      {"signing mode", 1, none,
+      {"signing mode", InspectorTab::volume, none,
        [](TabTest &t) { t.choose(t.named<QComboBox>("Signing"), "Code Sign"); },
        [](DMGProject &p) { p.signingMode = SigningMode::sign; }},
-      {"signing identity keystroke", 1, [](DMGProject &p) { p.signingMode = SigningMode::sign; },
+      {"signing identity keystroke", InspectorTab::volume,
+       [](DMGProject &p) { p.signingMode = SigningMode::sign; },
        [](TabTest &t) { t.keys(t.named<QLineEdit>("Signing identity"), "D"); },
        [](DMGProject &p) { p.codeSignIdentity += "D"; }},
-      {"notary profile keystroke", 1,
+      {"notary profile keystroke", InspectorTab::volume,
        [](DMGProject &p) { p.signingMode = SigningMode::signAndNotarize; },
        [](TabTest &t) { t.keys(t.named<QLineEdit>("Notary keychain profile"), "n"); },
        [](DMGProject &p) { p.notaryProfile += "n"; }},
-      {"file system", 1, none, [](TabTest &t) { t.choose(t.named<QComboBox>("Format"), "APFS"); },
+      {"file system", InspectorTab::volume, none,
+       [](TabTest &t) { t.choose(t.named<QComboBox>("Format"), "APFS"); },
        [](DMGProject &p) { p.filesystem = FilesystemKind::apfs; }},
-      {"manual size", 1, none, [](TabTest &t) { t.toggle("Manual")->click(); },
+      {"manual size", InspectorTab::volume, none, [](TabTest &t) { t.toggle("Manual")->click(); },
        [](DMGProject &p) { p.imageSizeAutomatic = false; }},
-      {"typed size", 1, [](DMGProject &p) { p.imageSizeAutomatic = false; },
+      {"typed size", InspectorTab::volume, [](DMGProject &p) { p.imageSizeAutomatic = false; },
        [](TabTest &t) { t.type(t.named<IntegerField>("Size:"), "512"); },
        [](DMGProject &p) { p.manualSizeMB = 512; }},
-      {"encryption", 1, none, [](TabTest &t) { t.toggle("AES 128-bit")->click(); },
+      {"encryption", InspectorTab::volume, none,
+       [](TabTest &t) { t.toggle("AES 128-bit")->click(); },
        [](DMGProject &p) { p.encryption = ImageEncryption::aes128; }},
-      {"password keystroke", 1, [](DMGProject &p) { p.encryption = ImageEncryption::aes256; },
+      {"password keystroke", InspectorTab::volume,
+       [](DMGProject &p) { p.encryption = ImageEncryption::aes256; },
        [](TabTest &t) { t.keys(t.named<QLineEdit>("Password:"), "k"); },
        [](DMGProject &p) { p.encryptionPassword += "k"; }},
-      {"image format", 1, none,
+      {"image format", InspectorTab::volume, none,
        [](TabTest &t) { t.choose(t.named<QComboBox>("Compression"), "Read-only (UDRO)"); },
        [](DMGProject &p) { p.format = DMGFormat::readOnly; }},
-      {"internet-enable", 1, none,
+      {"internet-enable", InspectorTab::volume, none,
        [](TabTest &t) { t.toggle("Internet-enable (auto-expand on download)")->click(); },
        [](DMGProject &p) { p.internetEnabled = !p.internetEnabled; }},
-      {"licence file", 2, none, [](TabTest &t) { t.toggle("Include LICENSE.txt")->click(); },
+      {"licence file", InspectorTab::fileInfo, none,
+       [](TabTest &t) { t.toggle("Include LICENSE.txt")->click(); },
        [](DMGProject &p) { p.licenseEnabled = !p.licenseEnabled; }},
-      {"label text size slider", 4, none,
+      {"label text size slider", InspectorTab::text, none,
        [](TabTest &t) {
          t.named<QSlider>("Text size")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
        },
        [](DMGProject &p) { p.textSize = 13; }},
-      {"label position picker", 4, none,
+      {"label position picker", InspectorTab::text, none,
        [](TabTest &t) { t.choose(t.named<QComboBox>("Label position"), "Right"); },
        [](DMGProject &p) { p.labelOnBottom = false; }},
   };
   for (const Edit &edit : edits) {
     SCOPED_TRACE(edit.name);
-    state.newProject();
-    setProject(edit.setup);
-    showTab(edit.tab);
-    DMGProject expected = state.project();
-    edit.expected(expected);
-    ChangeRecorder changes(state);
-    edit.act(*this);
-    EXPECT_EQ(state.project(), expected);
-    EXPECT_TRUE(state.isDirty());
-    EXPECT_EQ(changes.count(Field::isDirty), 1);
-    EXPECT_EQ(changes.count(Field::project), 1);
+    expectEdit(
+        [&] {
+          setProject(edit.setup);
+          showTab(edit.tab);
+        },
+        [&] { edit.act(*this); }, edit.expected);
   }
 }

@@ -16,7 +16,7 @@
 struct TabTest : InspectorTest {
   QTemporaryDir dir;
 
-  void showTab(int tab) {
+  void showTab(InspectorTab tab) {
     state.setInspectorTab(tab);
     settle();
   }

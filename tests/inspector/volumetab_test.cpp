@@ -14,7 +14,7 @@ namespace {
 struct VolumeTabTest : TabTest {
   void SetUp() override {
     TabTest::SetUp();
-    showTab(1);
+    showTab(InspectorTab::volume);
   }
 
   PictureBox *well() const { return view->form()->findChild<PictureBox *>("volumeIcon"); }

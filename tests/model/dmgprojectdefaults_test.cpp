@@ -1,13 +1,15 @@
 #include "model/dmgproject.h"
 #include "model/dmgprojectdefaults.h"
 #include "model/projectfile.h"
-#include "render/builtinarrowlibrary.h"
 
 #include <gtest/gtest.h>
 
 namespace Defaults = DMGProjectDefaults;
 
 namespace {
+
+// Where the default arrow's picture is; the built-in arrow library gives the real one.
+const QString arrowPicture = QStringLiteral("/arrows/swoosh.png");
 
 DMGItem file(const char *name) {
   return DMGItem{.sourcePath = QString("/src/") + name, .displayName = name};
@@ -35,7 +37,7 @@ void expectApplicationsLink(const DMGItem &item, QPointF point) {
 } // namespace
 
 TEST(DMGProjectDefaults, StarterProject) {
-  const DMGProject project = DMGProject::starter();
+  const DMGProject project = DMGProject::starter(arrowPicture);
   EXPECT_EQ(project.volumeName, "My App");
   EXPECT_EQ(project.windowWidth, 600);
   EXPECT_EQ(project.windowHeight, 360);
@@ -55,7 +57,7 @@ TEST(DMGProjectDefaults, StarterProject) {
   ASSERT_EQ(project.overlayImages.size(), 1);
   const DMGOverlayImage &arrow = project.overlayImages[0];
   EXPECT_EQ(arrow.builtInArrowID, QString("arrow_velmora_swoosh"));
-  EXPECT_EQ(arrow.sourcePath, BuiltInArrowLibrary::filePath("arrow_velmora_swoosh"));
+  EXPECT_EQ(arrow.sourcePath, arrowPicture);
   EXPECT_EQ(arrow.bounds(), QRectF(245.67, 145.507, 152.919, 40.9853));
   EXPECT_EQ(arrow.originalWidth, 152.919);
   EXPECT_EQ(arrow.originalHeight, 40.9853);
@@ -84,7 +86,7 @@ TEST(DMGProjectDefaults, StarterProject) {
 }
 
 TEST(DMGProjectDefaults, StarterSurvivesTheProjectFile) {
-  const DMGProject starter = DMGProject::starter();
+  const DMGProject starter = DMGProject::starter(arrowPicture);
   const auto bytes = ProjectFile::encode(starter);
   ASSERT_TRUE(bytes);
   const auto decoded = ProjectFile::decode(*bytes);
@@ -176,14 +178,15 @@ TEST(DMGProjectDefaults, InstallTextBoxes) {
 }
 
 TEST(DMGProjectDefaults, TemplateWithItemsAndReset) {
-  const DMGProject named = DMGProject::templateProject("Tool", QList<DMGItem>{file("A")});
+  const DMGProject named =
+      DMGProject::templateProject(arrowPicture, "Tool", QList<DMGItem>{file("A")});
   EXPECT_EQ(named.volumeName, "Tool");
   ASSERT_EQ(named.items.size(), 2);
   EXPECT_EQ(named.items[0].position(), QPointF(169, 166));
   EXPECT_EQ(named.items[1].displayName, "Applications");
-  EXPECT_EQ(DMGProject::templateProject("Tool", QList<DMGItem>{}).items.size(), 1);
+  EXPECT_EQ(DMGProject::templateProject(arrowPicture, "Tool", QList<DMGItem>{}).items.size(), 1);
 
-  DMGProject edited = DMGProject::starter();
+  DMGProject edited = DMGProject::starter(arrowPicture);
   edited.volumeName = "Edited";
   edited.items = {file("A"), file("B")};
   edited.windowWidth = 900;
@@ -195,7 +198,7 @@ TEST(DMGProjectDefaults, TemplateWithItemsAndReset) {
   edited.overlayImages.clear();
   edited.textOverlays.append(Defaults::makeDefaultInstallText({900, 672}, 2));
   const QList<DMGItem> items = edited.items;
-  edited.applyDefaultSettingsPreservingContent();
+  edited.applyDefaultSettingsPreservingContent(arrowPicture);
   EXPECT_EQ(edited.volumeName, "Edited");
   EXPECT_EQ(edited.windowWidth, 600);
   EXPECT_EQ(edited.windowHeight, 360);
@@ -210,26 +213,16 @@ TEST(DMGProjectDefaults, TemplateWithItemsAndReset) {
   EXPECT_EQ(edited.items[0].id, items[0].id);
   EXPECT_EQ(edited.items[1].position(), QPointF(319, 120));
 
-  DMGProject empty = DMGProject::starter();
+  DMGProject empty = DMGProject::starter(arrowPicture);
   empty.items.clear();
-  empty.applyDefaultSettingsPreservingContent();
+  empty.applyDefaultSettingsPreservingContent(arrowPicture);
   ASSERT_EQ(empty.items.size(), 1);
   expectApplicationsLink(empty.items[0], {450, 166});
 }
 
-// The compiled-in arrow pictures, taken away and given back around one test.
-int qCleanupResources_arrows();
-int qInitResources_arrows();
-
 TEST(DMGProjectDefaults, StarterWithoutTheArrowPicture) {
-  ASSERT_TRUE(BuiltInArrowLibrary::filePath(Defaults::defaultArrowID)); // registers them
-  qCleanupResources_arrows();
-  const DMGProject project = DMGProject::starter();
-  const auto arrow = Defaults::makeDefaultArrowOverlay({600, 332});
-  const QList<DMGOverlayImage> overlays = Defaults::defaultOverlays({600, 332});
-  qInitResources_arrows();
-  EXPECT_FALSE(arrow);
-  EXPECT_TRUE(overlays.isEmpty());
+  const DMGProject project = DMGProject::starter(std::nullopt);
+  EXPECT_TRUE(Defaults::defaultOverlays(std::nullopt).isEmpty());
   EXPECT_TRUE(project.overlayImages.isEmpty());
   EXPECT_EQ(project.textOverlays.size(), 1);
   EXPECT_EQ(project.items.size(), 1);

@@ -1,7 +1,5 @@
 #include "model/dmgproject.h"
 
-#include <QFontInfo>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,42 +128,4 @@ TEST(Records, colourComponentsAreKept) {
   EXPECT_FLOAT_EQ(back.r, 0.25f);
   EXPECT_FLOAT_EQ(back.b, 0.75f);
   EXPECT_FLOAT_EQ(back.a, 0.5f);
-}
-
-TEST(Records, fontDisplayNameAndDrawingFont) {
-  DMGTextOverlay text;
-  // A font that is not installed shows and draws the face the system's matching picks.
-  text.fontName = "No Such Font Family 123";
-  text.fontSize = 12.5;
-  const QString matchedFamily = QFontInfo(QFont(text.fontName)).family();
-  EXPECT_EQ(text.fontDisplayName(), matchedFamily + " - 13 pt");
-  EXPECT_EQ(QFontInfo(text.makeFont()).family(), matchedFamily);
-  text.fontSize = 11.4;
-  EXPECT_TRUE(text.fontDisplayName().endsWith(" - 11 pt"));
-  text.fontSize = 1e300;
-  EXPECT_TRUE(text.fontDisplayName().endsWith(" pt"));
-
-  text.fontSize = 5;
-  EXPECT_EQ(text.makeFont().pointSizeF(), 8);
-  text.fontSize = 48;
-  EXPECT_EQ(text.makeFont().pointSizeF(), 48);
-
-  // The line names the face; the drawing font is that face.
-  const struct {
-    const char *fontName;
-    const char *shown;
-    const char *style;
-  } cases[] = {
-      {"DejaVuSerif-Bold", "DejaVu Serif Bold - 12 pt", "Bold"},
-      {"DejaVuSans-Oblique", "DejaVu Sans Oblique - 12 pt", "Oblique"},
-      {"DejaVu Serif", "DejaVu Serif - 12 pt", "Book"}, // a bare family name
-  };
-  text.fontSize = 12;
-  for (const auto &c : cases) {
-    text.fontName = c.fontName;
-    EXPECT_EQ(text.fontDisplayName(), c.shown);
-    const QFontInfo drawn(text.makeFont());
-    EXPECT_EQ(drawn.styleName(), c.style) << c.fontName;
-    EXPECT_TRUE(text.fontDisplayName().startsWith(drawn.family())) << c.fontName;
-  }
 }

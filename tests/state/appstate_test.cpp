@@ -1,5 +1,7 @@
 #include "fakeplatformui.h"
 
+#include "render/builtinarrowlibrary.h"
+
 #include <gtest/gtest.h>
 
 using Field = AppState::Field;
@@ -15,12 +17,15 @@ struct AppStateTest : ::testing::Test {
 
 TEST_F(AppStateTest, StartsWithTheStarterProjectAndNothingElse) {
   EXPECT_EQ(state.project().volumeName, "My App");
-  EXPECT_EQ(state.project().items.size(), DMGProject::starter().items.size());
+  EXPECT_EQ(state.project().items.size(), DMGProject::starter(std::nullopt).items.size());
+  // The default arrow shows the built-in library's picture.
+  ASSERT_EQ(state.project().overlayImages.size(), 1);
+  EXPECT_EQ(state.project().overlayImages[0].sourcePath, BuiltInArrowLibrary::defaultArrowPath());
   EXPECT_FALSE(state.selection());
   EXPECT_FALSE(state.overlaySelection());
   EXPECT_FALSE(state.textSelection());
   EXPECT_EQ(state.editorMode(), EditorMode::contents);
-  EXPECT_EQ(state.inspectorTab(), 0);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::layout);
   EXPECT_FALSE(state.isDirty());
   EXPECT_FALSE(state.isBuilding());
   EXPECT_TRUE(state.buildLog().isEmpty());
@@ -32,7 +37,7 @@ TEST_F(AppStateTest, StartsWithTheStarterProjectAndNothingElse) {
 
 TEST_F(AppStateTest, EveryWriteNotifiesAlsoWhenUnchangedAndReadsDoNot) {
   ChangeRecorder changes(state);
-  state.setInspectorTab(0);
+  state.setInspectorTab(InspectorTab::layout);
   state.setEditorMode(EditorMode::contents);
   state.markDirty();
   state.markDirty();
@@ -42,8 +47,8 @@ TEST_F(AppStateTest, EveryWriteNotifiesAlsoWhenUnchangedAndReadsDoNot) {
   (void)state.canRemoveSelection();
   EXPECT_EQ(changes.fields, (std::vector<Field>{Field::inspectorTab, Field::editorMode,
                                                 Field::isDirty, Field::isDirty, Field::project}));
-  state.setInspectorTab(42);
-  EXPECT_EQ(state.inspectorTab(), 42);
+  state.setInspectorTab(InspectorTab(42));
+  EXPECT_EQ(state.inspectorTab(), InspectorTab(42));
 }
 
 TEST_F(AppStateTest, SelectionRules) {
@@ -62,32 +67,32 @@ TEST_F(AppStateTest, SelectionRules) {
   EXPECT_FALSE(state.selection());
   EXPECT_FALSE(state.textSelection());
   EXPECT_EQ(state.editorMode(), EditorMode::background);
-  EXPECT_EQ(state.inspectorTab(), 3);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::arrange);
 
   state.setEditorMode(EditorMode::licenses);
-  state.setInspectorTab(1);
+  state.setInspectorTab(InspectorTab::volume);
   state.selectItem(a);
   EXPECT_EQ(state.selection(), a);
   EXPECT_FALSE(state.overlaySelection());
   EXPECT_EQ(state.editorMode(), EditorMode::licenses);
-  EXPECT_EQ(state.inspectorTab(), 1);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::volume);
 
   state.selectTextOverlay(c);
   EXPECT_EQ(state.textSelection(), c);
   EXPECT_FALSE(state.selection());
   EXPECT_EQ(state.editorMode(), EditorMode::background);
-  EXPECT_EQ(state.inspectorTab(), 3);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::arrange);
 
   // None clears only its own kind.
   state.setSelection(a);
   state.setOverlaySelection(b);
-  state.setInspectorTab(2);
+  state.setInspectorTab(InspectorTab::fileInfo);
   changes.fields.clear();
   state.selectItem(std::nullopt);
   state.selectOverlay(std::nullopt);
   EXPECT_EQ(changes.fields, (std::vector<Field>{Field::selection, Field::overlaySelection}));
   EXPECT_EQ(state.textSelection(), c);
-  EXPECT_EQ(state.inspectorTab(), 2);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::fileInfo);
   state.selectTextOverlay(std::nullopt);
   EXPECT_FALSE(state.textSelection());
   EXPECT_FALSE(state.isDirty());

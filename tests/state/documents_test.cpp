@@ -1,5 +1,6 @@
 #include "fakeplatformui.h"
 
+#include "render/textoverlayfont.h"
 #include "state/fontpanelcoordinator.h"
 
 #include <QDir>
@@ -80,7 +81,7 @@ TEST_F(DocumentsTest, TheFacePickedSurvivesSaveAndReopen) {
   state.open();
   const DMGTextOverlay &text = state.project().textOverlays.front();
   EXPECT_EQ(text.fontName, "DejaVuSans-Bold");
-  EXPECT_EQ(text.fontDisplayName(), "DejaVu Sans Bold - 30 pt");
+  EXPECT_EQ(TextOverlayFont::displayName(text), "DejaVu Sans Bold - 30 pt");
   state.presentFontPanel(text.id);
   ASSERT_EQ(ui.fontPanels.size(), 2u);
   EXPECT_EQ(ui.fontPanels[1].family(), "DejaVu Sans");
@@ -93,7 +94,8 @@ TEST_F(DocumentsTest, TheFacePickedSurvivesSaveAndReopen) {
   state.open();
   ASSERT_TRUE(ui.warnings.empty());
   EXPECT_EQ(state.project().textOverlays.front().fontName, "DejaVu Serif");
-  EXPECT_EQ(state.project().textOverlays.front().fontDisplayName(), "DejaVu Serif - 30 pt");
+  EXPECT_EQ(TextOverlayFont::displayName(state.project().textOverlays.front()),
+            "DejaVu Serif - 30 pt");
 }
 
 TEST_F(DocumentsTest, SaveWritesTheDocumentFileOrAsksForOne) {
@@ -191,7 +193,7 @@ TEST_F(DocumentsTest, NewProjectClearsTheDocumentButKeepsModeTabAndBuildError) {
   state.setOverlaySelection(QUuid::createUuid());
   state.setTextSelection(QUuid::createUuid());
   state.setEditorMode(EditorMode::licenses);
-  state.setInspectorTab(2);
+  state.setInspectorTab(InspectorTab::fileInfo);
   state.editProject([](DMGProject &p) { p.volumeName = "Old"; });
   state.markDirty();
   ChangeRecorder changes(state);
@@ -206,5 +208,5 @@ TEST_F(DocumentsTest, NewProjectClearsTheDocumentButKeepsModeTabAndBuildError) {
   EXPECT_FALSE(state.documentURL());
   EXPECT_FALSE(state.isDirty());
   EXPECT_EQ(state.editorMode(), EditorMode::licenses);
-  EXPECT_EQ(state.inspectorTab(), 2);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::fileInfo);
 }

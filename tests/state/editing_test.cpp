@@ -66,7 +66,7 @@ TEST_F(EditingTest, AddTextOverlayNumbersAndSelectsIt) {
   EXPECT_FALSE(state.selection());
   EXPECT_FALSE(state.overlaySelection());
   EXPECT_EQ(state.editorMode(), EditorMode::background);
-  EXPECT_EQ(state.inspectorTab(), 3);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::arrange);
   EXPECT_TRUE(state.isDirty());
 }
 
@@ -117,7 +117,7 @@ TEST_F(EditingTest, RemoveSelectedOrBackgroundTakesTheFirstThatApplies) {
   EXPECT_FALSE(state.selection());
 
   state.setEditorMode(EditorMode::contents);
-  state.setInspectorTab(4);
+  state.setInspectorTab(InspectorTab::text);
   ChangeRecorder changes(state);
   state.removeSelectedOrBackground();
   const auto &p = state.project();
@@ -128,7 +128,7 @@ TEST_F(EditingTest, RemoveSelectedOrBackgroundTakesTheFirstThatApplies) {
   EXPECT_EQ(p.backgroundImageOffsetX, 0);
   EXPECT_EQ(p.backgroundImageOffsetY, 0);
   EXPECT_EQ(state.editorMode(), EditorMode::background);
-  EXPECT_EQ(state.inspectorTab(), 0);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::layout);
   // Path, four adjustments, their dirty mark, kind, mode, tab, dirty, one more notification.
   EXPECT_EQ(changes.count(Field::project), 6);
   EXPECT_EQ(changes.count(Field::isDirty), 2);
@@ -168,7 +168,7 @@ TEST_F(EditingTest, ResetToDefaultSettingsAsksFirst) {
   ui.confirmAnswer = true;
   state.setTextSelection(QUuid::createUuid());
   state.setEditorMode(EditorMode::background);
-  state.setInspectorTab(3);
+  state.setInspectorTab(InspectorTab::arrange);
   state.resetToDefaultSettings();
   const auto &p = state.project();
   EXPECT_EQ(p.volumeName, "Kept");
@@ -183,7 +183,7 @@ TEST_F(EditingTest, ResetToDefaultSettingsAsksFirst) {
   EXPECT_FALSE(state.selection());
   EXPECT_FALSE(state.textSelection());
   EXPECT_EQ(state.editorMode(), EditorMode::contents);
-  EXPECT_EQ(state.inspectorTab(), 0);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::layout);
   EXPECT_TRUE(state.isDirty());
 }
 

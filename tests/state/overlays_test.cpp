@@ -71,7 +71,7 @@ TEST_F(OverlaysTest, AddedPictureIsSelectedAloneInBackgroundMode) {
   EXPECT_EQ(state.overlaySelection(), state.project().overlayImages.back().id);
   EXPECT_FALSE(state.selection() || state.textSelection());
   EXPECT_EQ(state.editorMode(), EditorMode::background);
-  EXPECT_EQ(state.inspectorTab(), 3);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::arrange);
 }
 
 TEST_F(OverlaysTest, BuiltInArrowsArePlacedLikePicturesAndKeepTheirIdentifier) {
@@ -157,7 +157,7 @@ TEST_F(OverlaysTest, PickingTheBackgroundPicture) {
   EXPECT_EQ(p.backgroundImageFit, BackgroundImageFit::fill);
   EXPECT_EQ(p.backgroundImageOffsetY, 0);
   EXPECT_EQ(state.editorMode(), EditorMode::background);
-  EXPECT_EQ(state.inspectorTab(), 0);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::layout);
   EXPECT_TRUE(state.isDirty());
   EXPECT_EQ(changes.fields.back(), Field::all);
 }
@@ -166,10 +166,10 @@ TEST_F(OverlaysTest, ModeCommandsLeaveTheDocumentClean) {
   const auto text = state.project().textOverlays.front().id;
   state.setTextSelection(text);
   state.setSelection(state.project().items.front().id);
-  state.setInspectorTab(3);
+  state.setInspectorTab(InspectorTab::arrange);
   state.editBackground();
   EXPECT_EQ(state.editorMode(), EditorMode::background);
-  EXPECT_EQ(state.inspectorTab(), 0);
+  EXPECT_EQ(state.inspectorTab(), InspectorTab::layout);
   EXPECT_FALSE(state.selection());
   EXPECT_EQ(state.textSelection(), text);
 

@@ -6,6 +6,7 @@
 #include "builder/dmgbuilder.h"
 #include "model/dmgproject.h"
 #include "model/projectfile.h"
+#include "render/builtinarrowlibrary.h"
 
 #include <QGuiApplication>
 #include <QUrl>
@@ -18,7 +19,8 @@ int main(int argc, char **argv) {
   QGuiApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
   if (args == QStringList{"--template"}) {
-    const std::optional<QByteArray> file = ProjectFile::encode(DMGProject::templateProject());
+    const std::optional<QByteArray> file =
+        ProjectFile::encode(DMGProject::templateProject(BuiltInArrowLibrary::defaultArrowPath()));
     std::fwrite(file->constData(), 1, std::size_t(file->size()), stdout);
     return 0;
   }

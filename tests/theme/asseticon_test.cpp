@@ -54,10 +54,10 @@ QString compileIconResource(const QTemporaryDir &dir, const QString &name, const
 } // namespace
 
 TEST(IconLoader, EveryIconNameHasAPicture) {
-  const QStringList names{"tool_add",           "tool_background",  "tool_text",
-                          "tool_licenses",      "tool_remove",      "tool_build",
-                          "tab_output",         "tab_item",         IconNames::layoutTab,
-                          IconNames::volumeTab, IconNames::textTab, IconNames::contentsTool};
+  const QStringList names{IconNames::addTool,      IconNames::backgroundTool, IconNames::textTool,
+                          IconNames::contentsTool, IconNames::licensesTool,   IconNames::removeTool,
+                          IconNames::buildTool,    IconNames::layoutTab,      IconNames::volumeTab,
+                          IconNames::fileInfoTab,  IconNames::arrangeTab,     IconNames::textTab};
   for (const QString &name : names) {
     SCOPED_TRACE(name.toStdString());
     const QImage picture = IconLoader::image(name);

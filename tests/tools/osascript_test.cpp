@@ -1,6 +1,9 @@
 #include "attachedvolume.h"
 #include "support/toolrun.h"
 
+#include "builder/finderlayoutscript.h"
+#include "model/dmgproject.h"
+
 #include "diskimage/alias/aliasrecord.h"
 #include "diskimage/dsstore/folderview.h"
 #include "diskimage/dsstore/store.h"
@@ -21,35 +24,27 @@ namespace {
 
 const char *const kAppName = "Demo \"Quoted\" \\ App.app";
 
-// The script as the builder writes it for a window at 200, 120 of 600 × 360 points.
-QString layoutScript(const QString &disk, const QString &lastLines = "        delay 0\n") {
-  return QString("tell application \"Finder\"\n"
-                 "    tell disk \"%1\"\n"
-                 "        open\n"
-                 "        set current view of container window to icon view\n"
-                 "        set toolbar visible of container window to false\n"
-                 "        set statusbar visible of container window to false\n"
-                 "        set sidebar width of container window to 180\n"
-                 "        set the bounds of container window to {200, 120, 800, 480}\n"
-                 "        set theViewOptions to the icon view options of container window\n"
-                 "        set arrangement of theViewOptions to not arranged\n"
-                 "        set icon size of theViewOptions to 80\n"
-                 "        set text size of theViewOptions to 12\n"
-                 "        set label position of theViewOptions to bottom\n"
-                 "        set shows icon preview of theViewOptions to true\n"
-                 "        set shows item info of theViewOptions to false\n"
-                 "        set background picture of theViewOptions to file "
-                 "\".background:background.tiff\"\n"
-                 "        set position of item \"Demo \\\"Quoted\\\" \\\\ App.app\" of container "
-                 "window to {169, 170}\n"
-                 "        set position of item \"Applications\" of container window to {450, -3}\n"
-                 "        close\n"
-                 "        open\n"
-                 "        update without registering applications\n"
-                 "%2"
-                 "    end tell\n"
-                 "end tell")
-      .arg(disk, lastLines);
+// The script as the builder writes it for a window at 200, 120 of 600 × 360 points, with its
+// last pause of `delay` seconds in place of the builder's second.
+QString layoutScript(const QString &disk, const QString &delay = "0") {
+  DMGProject project;
+  project.windowLeft = 200;
+  project.windowTop = 120;
+  project.windowWidth = 600;
+  project.windowHeight = 360;
+  project.iconSize = 80;
+  project.textSize = 12;
+  project.labelOnBottom = true;
+  project.showSidebar = true;
+  project.showIconPreview = true;
+  project.showItemInfo = false;
+  project.items = {DMGItem{.sourcePath = "/src/app", .displayName = kAppName, .x = 169, .y = 170},
+                   DMGItem::applicationsLink({450, -3})};
+  QString script =
+      FinderLayoutScript::text(project, "/Volumes/" + disk, QStringLiteral("background.tiff"));
+  const QString pause = QStringLiteral("        delay 1\n");
+  EXPECT_EQ(script.count(pause), 1);
+  return script.replace(pause, "        delay " + delay + "\n");
 }
 
 class OsascriptTest : public ::testing::Test {
@@ -173,7 +168,7 @@ TEST_F(OsascriptTest, TheBuildersScriptLeavesTheFindersDsStore) {
 
 TEST_F(OsascriptTest, DelayPausesTheScript) {
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(run(layoutScript("Velmora Demo", "        delay 0.3\n")).exitCode, 0);
+  ASSERT_EQ(run(layoutScript("Velmora Demo", "0.3")).exitCode, 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 

@@ -417,6 +417,8 @@ void ContainerReader::readFile(uint32_t cnid, uint64_t offset, void *data, size_
   const uint64_t size = node.entry.size;
   if (offset > size || length > size - offset)
     throw Error("read past the end of a file");
+  if (length == 0) // the buffer may be null then
+    return;
   auto *out = static_cast<uint8_t *>(data);
   std::memset(out, 0, length);
   const auto extents = mExtents.find(node.streamId);
