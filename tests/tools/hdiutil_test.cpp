@@ -230,6 +230,10 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
     corrupt[i] = 0; // and no volume header
   writeFile(dir / "corrupt.dmg", corrupt);
   writeFile(dir / "garbage.dmg", randomBytes(100000, 3));
+  // One byte of the file's data changed: only the checksums tell.
+  std::string damaged = bytes;
+  damaged[damaged.find(std::string(4096, 'b')) + 5000] = 'c';
+  writeFile(dir / "damaged.dmg", damaged);
   // An APFS image whose container superblock no longer matches its checksum.
   const fs::path apfs = dir / "apfs.dmg";
   ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
@@ -275,6 +279,10 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
        "convert failed - "},
       {"convert " + diskfixture::quoted(dir / "garbage.dmg") + " -format UDZO -o " + out,
        "not a recognizable disk image"},
+      {"convert " + diskfixture::quoted(dir / "damaged.dmg") + " -format UDRO -o " + out,
+       "damaged.dmg: damaged image: checksum mismatch in its data"},
+      {"convert " + diskfixture::quoted(dir / "damaged.dmg") + " -format ULFO -o " + out,
+       "damaged.dmg: damaged image: checksum mismatch in its data"},
       {"attach " + diskfixture::quoted(dir / "truncated.dmg") + " -readwrite", "attach failed - "},
       {"attach " + diskfixture::quoted(dir / "corrupt.dmg") + " -readwrite -noverify",
        "attach failed - "},

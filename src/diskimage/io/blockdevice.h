@@ -56,6 +56,8 @@ public:
   // The first run of stored data at or after `offset`, as [start, end); {size, size} when only
   // holes follow.
   std::pair<uint64_t, uint64_t> dataRunFrom(uint64_t offset) const;
+  // Whether the bytes lie in a hole.
+  bool knownZero(uint64_t offset, uint64_t length) const override;
   const std::string &path() const { return mPath; }
 
 private:

@@ -8,9 +8,13 @@
 #include "diskimage/udif/zerocrc.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <libdeflate.h>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace diskimage::udif {
@@ -18,35 +22,153 @@ namespace diskimage::udif {
 namespace {
 
 struct EncodedChunk {
-  uint32_t type;
-  std::vector<uint8_t> data;
-  uint32_t inputCrc;  // CRC32 of the expanded bytes
-  uint32_t outputCrc; // CRC32 of `data`
-  size_t inputLength;
+  uint32_t type = kChunkZero;
+  size_t inputLength = 0;
+  uint32_t inputCrc = 0;       // CRC32 of the expanded bytes
+  uint32_t outputCrc = 0;      // CRC32 of the stored bytes
+  std::vector<uint8_t> input;  // the expanded bytes, as a raw chunk stores them
+  std::vector<uint8_t> packed; // what a chunk of another type stores
+
+  std::span<const uint8_t> stored() const {
+    if (type == kChunkRaw)
+      return input;
+    return packed;
+  }
 };
 
-bool allZero(const std::vector<uint8_t> &bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+// Whether every byte is zero: 64 at a time, which the compiler vectorises; data that is not
+// zeros mostly shows it in the first few.
+bool allZero(std::span<const uint8_t> bytes) {
+  size_t i = 0;
+  for (; i + 64 <= bytes.size(); i += 64) {
+    uint64_t w[8];
+    std::memcpy(w, bytes.data() + i, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) != 0)
+      return false;
+  }
+  for (; i < bytes.size(); ++i)
+    if (bytes[i] != 0)
+      return false;
+  return true;
 }
 
-EncodedChunk encodeChunk(std::vector<uint8_t> input, const ChunkCodec &codec,
-                         const WriteOptions &options) {
-  EncodedChunk out{kChunkRaw, {}, 0, 0, input.size()};
-  out.inputCrc = libdeflate_crc32(0, input.data(), input.size());
+// Fills in the chunk whose `input` holds its bytes. Each byte is checksummed once: a raw
+// chunk's stored bytes are its input, a zero chunk's CRC needs no reading.
+void encodeChunk(EncodedChunk &chunk, const ChunkCodec &codec, const WriteOptions &options) {
+  const std::span<const uint8_t> input = chunk.input;
   if (!options.flat && allZero(input)) {
-    out.type = kChunkZero;
-  } else if (!options.flat && codec.type != kChunkRaw) {
-    codec.encode(input, out.data, options.level);
-    // Data that does not shrink is kept raw, as hdiutil does.
-    if (out.data.size() < input.size())
-      out.type = codec.type;
-    else
-      out.data = std::move(input);
-  } else {
-    out.data = std::move(input);
+    chunk.type = kChunkZero;
+    chunk.inputCrc = crc32OfZeros(input.size());
+    return;
   }
-  out.outputCrc = libdeflate_crc32(0, out.data.data(), out.data.size());
-  return out;
+  chunk.inputCrc = libdeflate_crc32(0, input.data(), input.size());
+  if (!options.flat && codec.type != kChunkRaw) {
+    codec.encode(input, chunk.packed, options.level);
+    // Data that does not shrink is kept raw, as hdiutil does.
+    if (chunk.packed.size() < input.size()) {
+      chunk.type = codec.type;
+      chunk.outputCrc = libdeflate_crc32(0, chunk.packed.data(), chunk.packed.size());
+      return;
+    }
+  }
+  chunk.type = kChunkRaw;
+  chunk.outputCrc = chunk.inputCrc;
+}
+
+// Chunks on their way from the thread that reads them to the one that writes them, in order,
+// at most `limit` at once, and the input buffers of written chunks, to be read into again
+// (fresh ones would be zeroed and faulted in page by page for every chunk).
+class ChunkQueue {
+public:
+  explicit ChunkQueue(size_t limit) : mLimit(limit) {}
+
+  // Waits for room; false once the writer has given up.
+  bool push(std::future<EncodedChunk> chunk) {
+    std::unique_lock lock(mMutex);
+    mChanged.wait(lock, [&] { return mClosed || mChunks.size() < mLimit; });
+    if (mClosed)
+      return false;
+    mChunks.push_back(std::move(chunk));
+    mChanged.notify_all();
+    return true;
+  }
+
+  std::future<EncodedChunk> pop() {
+    std::unique_lock lock(mMutex);
+    mChanged.wait(lock, [&] { return !mChunks.empty(); });
+    std::future<EncodedChunk> chunk = std::move(mChunks.front());
+    mChunks.pop_front();
+    mChanged.notify_all();
+    return chunk;
+  }
+
+  void close() {
+    std::lock_guard lock(mMutex);
+    mClosed = true;
+    mChanged.notify_all();
+  }
+
+  std::vector<uint8_t> takeBuffer() {
+    std::lock_guard lock(mMutex);
+    if (mSpare.empty())
+      return {};
+    std::vector<uint8_t> buffer = std::move(mSpare.back());
+    mSpare.pop_back();
+    return buffer;
+  }
+
+  void giveBuffer(std::vector<uint8_t> buffer) {
+    if (buffer.capacity() == 0)
+      return;
+    std::lock_guard lock(mMutex);
+    mSpare.push_back(std::move(buffer));
+  }
+
+private:
+  const size_t mLimit;
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  std::deque<std::future<EncodedChunk>> mChunks;
+  std::vector<std::vector<uint8_t>> mSpare;
+  bool mClosed = false;
+};
+
+// Reads the volume chunk by chunk into the queue, the encoding of each handed to the pool; an
+// error ends the reading and reaches the writer in place of the chunk.
+void readChunks(const BlockDevice &volume, ThreadPool &pool, ChunkQueue &queue,
+                const ChunkCodec &codec, const WriteOptions &options) {
+  const uint64_t total = volume.size();
+  for (uint64_t offset = 0; offset < total;) {
+    const size_t length = size_t(std::min<uint64_t>(kChunkBytes, total - offset));
+    std::future<EncodedChunk> next;
+    try {
+      EncodedChunk chunk;
+      chunk.inputLength = length;
+      if (!options.flat && volume.knownZero(offset, length)) {
+        // Zeros the source already knows cost no reading, however many it claims.
+        chunk.inputCrc = crc32OfZeros(length);
+        std::promise<EncodedChunk> zeros;
+        zeros.set_value(std::move(chunk));
+        next = zeros.get_future();
+      } else {
+        chunk.input = queue.takeBuffer();
+        chunk.input.resize(length);
+        volume.readAt(offset, chunk.input.data(), length);
+        next = pool.submit([chunk = std::move(chunk), &codec, &options]() mutable {
+          encodeChunk(chunk, codec, options);
+          return std::move(chunk);
+        });
+      }
+    } catch (...) {
+      std::promise<EncodedChunk> failed;
+      failed.set_exception(std::current_exception());
+      queue.push(failed.get_future());
+      return;
+    }
+    if (!queue.push(std::move(next)))
+      return;
+    offset += length;
+  }
 }
 
 uint64_t checkedSectors(uint64_t bytes) {
@@ -69,49 +191,32 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   ThreadPool pool(options.threads);
   // Chunks in flight: enough to keep every thread busy, and a cap that bounds memory (each
   // holds at most two chunk buffers) on machines with many cores.
-  const size_t window = std::min<size_t>(pool.size() * 2 + 1, 64);
-  std::deque<std::future<EncodedChunk>> pending;
-  const uint64_t total = volume.size();
-  uint64_t readOffset = 0;
-
-  auto writeOne = [&] {
-    EncodedChunk chunk = pending.front().get();
-    pending.pop_front();
-    ChunkEntry entry;
-    entry.type = chunk.type;
-    entry.sector =
-        layout.chunks.empty() ? 0 : layout.chunks.back().sector + layout.chunks.back().sectorCount;
-    entry.sectorCount = chunk.inputLength / kSectorSize;
-    entry.offset = sink.position();
-    entry.length = chunk.data.size();
-    sink.write(chunk.data.data(), chunk.data.size());
-    layout.partitionCrc =
-        uint32_t(crc32_combine(layout.partitionCrc, chunk.inputCrc, z_off_t(chunk.inputLength)));
-    layout.dataForkCrc =
-        uint32_t(crc32_combine(layout.dataForkCrc, chunk.outputCrc, z_off_t(chunk.data.size())));
-    layout.chunks.push_back(entry);
-  };
-
-  while (readOffset < total || !pending.empty()) {
-    while (readOffset < total && pending.size() < window) {
-      const size_t length = size_t(std::min<uint64_t>(kChunkBytes, total - readOffset));
-      if (!options.flat && volume.knownZero(readOffset, length)) {
-        // Zeros the source already knows cost no reading, however many it claims.
-        std::promise<EncodedChunk> zeros;
-        zeros.set_value(EncodedChunk{kChunkZero, {}, crc32OfZeros(length), 0, length});
-        pending.push_back(zeros.get_future());
-        readOffset += length;
-        continue;
-      }
-      std::vector<uint8_t> input(length);
-      volume.readAt(readOffset, input.data(), input.size());
-      readOffset += input.size();
-      pending.push_back(pool.submit([input = std::move(input), codec, &options]() mutable {
-        return encodeChunk(std::move(input), *codec, options);
-      }));
+  ChunkQueue queue(std::min<size_t>(pool.size() * 2 + 1, 64));
+  // Reading and writing overlap: the volume is read on a thread of its own, the sink written
+  // on this one.
+  std::thread reader(readChunks, std::cref(volume), std::ref(pool), std::ref(queue),
+                     std::cref(*codec), std::cref(options));
+  try {
+    for (uint64_t sector = 0; sector < layout.sectorCount;) {
+      EncodedChunk chunk = queue.pop().get();
+      const std::span<const uint8_t> stored = chunk.stored();
+      const ChunkEntry entry{chunk.type, sector, chunk.inputLength / kSectorSize, sink.position(),
+                             stored.size()};
+      sink.write(stored.data(), stored.size());
+      layout.partitionCrc =
+          uint32_t(crc32_combine(layout.partitionCrc, chunk.inputCrc, z_off_t(chunk.inputLength)));
+      layout.dataForkCrc =
+          uint32_t(crc32_combine(layout.dataForkCrc, chunk.outputCrc, z_off_t(stored.size())));
+      layout.chunks.push_back(entry);
+      sector += entry.sectorCount;
+      queue.giveBuffer(std::move(chunk.input));
     }
-    writeOne();
+  } catch (...) {
+    queue.close();
+    reader.join();
+    throw;
   }
+  reader.join();
   layout.dataForkLength = sink.position();
   writeTrailer(sink, layout);
   sink.finish();
