@@ -9,6 +9,7 @@
 
 #include <QLinearGradient>
 
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <numbers>
@@ -156,17 +157,22 @@ void BackgroundRenderer::draw(QPainter &painter, const DMGProject &project, cons
     shadows.push_back(
         TextOverlayDrawing::shadow(painter, overlay, textBox(project, rect, overlay), scale));
   }
-  const size_t workers =
+  // Each thread takes the next shadow still to blur; this one joins in once it has drawn the
+  // rest, so that on a busy machine the shadows wait for no thread that is slow to start.
+  std::atomic<size_t> next = 0;
+  const auto blurSome = [&shadows, &next] {
+    for (size_t k; (k = next++) < shadows.size();)
+      shadows[k].blur();
+  };
+  const size_t helpers =
       std::min<size_t>(shadows.size(), std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::future<void>> blurring;
-  for (size_t w = 0; w < workers; ++w)
-    blurring.push_back(std::async(std::launch::async, [&shadows, w, workers] {
-      for (size_t k = w; k < shadows.size(); k += workers)
-        shadows[k].blur();
-    }));
+  for (size_t w = 0; w < helpers; ++w)
+    blurring.push_back(std::async(std::launch::async, blurSome));
   drawBackground(painter, project, rect);
   if (includeOverlays)
     drawOverlays(painter, project, rect);
+  blurSome();
   for (std::future<void> &blurred : blurring)
     blurred.get();
   for (qsizetype i = 0; texts && i < project.textOverlays.size(); ++i) {
