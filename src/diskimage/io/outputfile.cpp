@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +16,9 @@ namespace {
 
 // A hidden name beside `target` that does not exist yet (for the moment before the rename).
 std::string hiddenName(const std::filesystem::path &target) {
+  // From the kernel: OpenSSL's generator would first read its configuration.
   uint8_t random[6];
-  if (RAND_bytes(random, sizeof random) != 1)
+  if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
     throw Error("no random bytes for a file name");
   std::string suffix;
   for (uint8_t b : random)

@@ -8,7 +8,7 @@
 #include "diskimage/udif/zerocrc.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -75,49 +75,34 @@ void encodeChunk(EncodedChunk &chunk, const ChunkCodec &codec, const WriteOption
   chunk.outputCrc = chunk.inputCrc;
 }
 
-// Chunks on their way from the thread that reads them to the one that writes them, in order,
-// at most `limit` at once, and the input buffers of written chunks, to be read into again
-// (fresh ones would be zeroed and faulted in page by page for every chunk).
-class ChunkQueue {
+// The volume as the pool's threads read it: one at a time, since a device need not be safe for
+// use from several threads, each chunk into the buffer of one already written where there is
+// one (fresh buffers would be zeroed and faulted in page by page for every chunk). Reading on
+// the pool's threads keeps the reads off a thread of their own, which a busy machine would
+// leave waiting while the compressing threads run.
+class ChunkReader {
 public:
-  explicit ChunkQueue(size_t limit) : mLimit(limit) {}
+  explicit ChunkReader(const BlockDevice &volume) : mVolume(volume) {}
 
-  // Waits for room; false once the writer has given up.
-  bool push(std::future<EncodedChunk> chunk) {
-    std::unique_lock lock(mMutex);
-    mChanged.wait(lock, [&] { return mClosed || mChunks.size() < mLimit; });
-    if (mClosed)
-      return false;
-    mChunks.push_back(std::move(chunk));
-    mChanged.notify_all();
-    return true;
-  }
-
-  std::future<EncodedChunk> pop() {
-    std::unique_lock lock(mMutex);
-    mChanged.wait(lock, [&] { return !mChunks.empty(); });
-    std::future<EncodedChunk> chunk = std::move(mChunks.front());
-    mChunks.pop_front();
-    mChanged.notify_all();
-    return chunk;
-  }
-
-  void close() {
+  bool knownZero(uint64_t offset, size_t length) {
     std::lock_guard lock(mMutex);
-    mClosed = true;
-    mChanged.notify_all();
+    return mVolume.knownZero(offset, length);
   }
 
-  std::vector<uint8_t> takeBuffer() {
+  void read(uint64_t offset, EncodedChunk &chunk) {
+    {
+      std::lock_guard lock(mMutex);
+      if (!mSpare.empty()) {
+        chunk.input = std::move(mSpare.back());
+        mSpare.pop_back();
+      }
+    }
+    chunk.input.resize(chunk.inputLength);
     std::lock_guard lock(mMutex);
-    if (mSpare.empty())
-      return {};
-    std::vector<uint8_t> buffer = std::move(mSpare.back());
-    mSpare.pop_back();
-    return buffer;
+    mVolume.readAt(offset, chunk.input.data(), chunk.input.size());
   }
 
-  void giveBuffer(std::vector<uint8_t> buffer) {
+  void recycle(std::vector<uint8_t> buffer) {
     if (buffer.capacity() == 0)
       return;
     std::lock_guard lock(mMutex);
@@ -125,51 +110,10 @@ public:
   }
 
 private:
-  const size_t mLimit;
+  const BlockDevice &mVolume;
   std::mutex mMutex;
-  std::condition_variable mChanged;
-  std::deque<std::future<EncodedChunk>> mChunks;
   std::vector<std::vector<uint8_t>> mSpare;
-  bool mClosed = false;
 };
-
-// Reads the volume chunk by chunk into the queue, the encoding of each handed to the pool; an
-// error ends the reading and reaches the writer in place of the chunk.
-void readChunks(const BlockDevice &volume, ThreadPool &pool, ChunkQueue &queue,
-                const ChunkCodec &codec, const WriteOptions &options) {
-  const uint64_t total = volume.size();
-  for (uint64_t offset = 0; offset < total;) {
-    const size_t length = size_t(std::min<uint64_t>(kChunkBytes, total - offset));
-    std::future<EncodedChunk> next;
-    try {
-      EncodedChunk chunk;
-      chunk.inputLength = length;
-      if (!options.flat && volume.knownZero(offset, length)) {
-        // Zeros the source already knows cost no reading, however many it claims.
-        chunk.inputCrc = crc32OfZeros(length);
-        std::promise<EncodedChunk> zeros;
-        zeros.set_value(std::move(chunk));
-        next = zeros.get_future();
-      } else {
-        chunk.input = queue.takeBuffer();
-        chunk.input.resize(length);
-        volume.readAt(offset, chunk.input.data(), length);
-        next = pool.submit([chunk = std::move(chunk), &codec, &options]() mutable {
-          encodeChunk(chunk, codec, options);
-          return std::move(chunk);
-        });
-      }
-    } catch (...) {
-      std::promise<EncodedChunk> failed;
-      failed.set_exception(std::current_exception());
-      queue.push(failed.get_future());
-      return;
-    }
-    if (!queue.push(std::move(next)))
-      return;
-    offset += length;
-  }
-}
 
 uint64_t checkedSectors(uint64_t bytes) {
   if (bytes % kSectorSize != 0)
@@ -188,17 +132,47 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   layout.segmentId = options.segmentId ? *options.segmentId : randomSegmentId();
   layout.partitionName = partitionNameFor(volume);
 
-  ThreadPool pool(options.threads);
+  ChunkReader reader(volume);
+  std::atomic<bool> stopped = false; // what is still queued is not wanted
+  // No more threads than chunks: starting them costs a small image more than its bytes do.
+  const uint64_t chunks = (volume.size() + kChunkBytes - 1) / kChunkBytes;
+  const unsigned cores = options.threads ? options.threads : std::thread::hardware_concurrency();
+  ThreadPool pool(unsigned(std::clamp<uint64_t>(chunks, 1, std::max(1u, cores))));
   // Chunks in flight: enough to keep every thread busy, and a cap that bounds memory (each
   // holds at most two chunk buffers) on machines with many cores.
-  ChunkQueue queue(std::min<size_t>(pool.size() * 2 + 1, 64));
-  // Reading and writing overlap: the volume is read on a thread of its own, the sink written
-  // on this one.
-  std::thread reader(readChunks, std::cref(volume), std::ref(pool), std::ref(queue),
-                     std::cref(*codec), std::cref(options));
+  const size_t window = std::min<size_t>(pool.size() * 2 + 1, 64);
+  std::deque<std::future<EncodedChunk>> pending;
+  const uint64_t total = volume.size();
+  uint64_t readOffset = 0;
+  // Reading and encoding run on the pool's threads, writing on this one.
+  const auto queueMore = [&] {
+    while (readOffset < total && pending.size() < window) {
+      const size_t length = size_t(std::min<uint64_t>(kChunkBytes, total - readOffset));
+      EncodedChunk chunk;
+      chunk.inputLength = length;
+      if (!options.flat && reader.knownZero(readOffset, length)) {
+        // Zeros the source already knows cost no reading, however many it claims.
+        chunk.inputCrc = crc32OfZeros(length);
+        std::promise<EncodedChunk> zeros;
+        zeros.set_value(std::move(chunk));
+        pending.push_back(zeros.get_future());
+      } else {
+        pending.push_back(pool.submit([&, offset = readOffset, chunk = std::move(chunk)]() mutable {
+          if (!stopped) {
+            reader.read(offset, chunk);
+            encodeChunk(chunk, *codec, options);
+          }
+          return std::move(chunk);
+        }));
+      }
+      readOffset += length;
+    }
+  };
   try {
     for (uint64_t sector = 0; sector < layout.sectorCount;) {
-      EncodedChunk chunk = queue.pop().get();
+      queueMore();
+      EncodedChunk chunk = pending.front().get();
+      pending.pop_front();
       const std::span<const uint8_t> stored = chunk.stored();
       const ChunkEntry entry{chunk.type, sector, chunk.inputLength / kSectorSize, sink.position(),
                              stored.size()};
@@ -209,14 +183,12 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
           uint32_t(crc32_combine(layout.dataForkCrc, chunk.outputCrc, z_off_t(stored.size())));
       layout.chunks.push_back(entry);
       sector += entry.sectorCount;
-      queue.giveBuffer(std::move(chunk.input));
+      reader.recycle(std::move(chunk.input));
     }
   } catch (...) {
-    queue.close();
-    reader.join();
+    stopped = true;
     throw;
   }
-  reader.join();
   layout.dataForkLength = sink.position();
   writeTrailer(sink, layout);
   sink.finish();
