@@ -56,6 +56,7 @@ namespace {
 
 struct Run {
   double seconds = 0;
+  double cpuSeconds = 0; // user and system, of the command and what it waited for
   double peakMB = 0;     // resident set
   double peakDiskMB = 0; // work folder at the start + growth while running
   int status = -1;
@@ -111,6 +112,8 @@ Run timed(const std::string &command, const fs::path &work) {
   done = true;
   sampler.join();
   run.peakMB = usage.ru_maxrss / 1024.0;
+  run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.peakDiskMB = std::max(peak.load(), allocatedBytes(work)) / 1e6;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
@@ -424,9 +427,10 @@ bool allZero(const uint8_t *p, size_t n) {
 // The reference codec as convert would drive it: the first `volumeBytes` of `image` in 1 MiB
 // pieces on `threads` threads, zero pieces and pieces that do not shrink stored as they are,
 // written in order to `out` on this thread while the next are compressed. Returns the data
-// bytes written and sets `seconds`.
+// bytes written and sets `seconds` (wall) and `cpuSeconds` (all threads).
 uint64_t referenceConvert(const ReferenceLzfse &codec, const fs::path &image, uint64_t volumeBytes,
-                          const fs::path &out, unsigned threads, double &seconds) {
+                          const fs::path &out, unsigned threads, double &seconds,
+                          double &cpuSeconds) {
   const size_t piece = diskimage::udif::kChunkBytes;
   const size_t count = size_t((volumeBytes + piece - 1) / piece);
   const size_t window = std::min<size_t>(threads * 2 + 1, 64);
@@ -438,6 +442,13 @@ uint64_t referenceConvert(const ReferenceLzfse &codec, const fs::path &image, ui
   std::mutex mutex;
   std::condition_variable changed;
   size_t next = 0, written = 0;
+  const auto cpuNow = [] {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  const double cpuStart = cpuNow();
   const auto start = std::chrono::steady_clock::now();
   const int in = ::open(image.c_str(), O_RDONLY);
   const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -495,6 +506,7 @@ uint64_t referenceConvert(const ReferenceLzfse &codec, const fs::path &image, ui
   ::close(in);
   ::close(output);
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  cpuSeconds = cpuNow() - cpuStart;
   return bytes;
 }
 
@@ -576,7 +588,7 @@ bool benchConverts(const fs::path &work, const fs::path &source, const std::stri
   const auto reference = ReferenceLzfse::load(std::getenv("BENCH_REFERENCE_LZFSE"));
   const int rounds = 5;
   bool ok = true;
-  std::vector<double> udro, cp, ulfo, ref, udroRatio, ulfoRatio;
+  std::vector<double> udro, cp, ulfo, ref, udroRatio, ulfoRatio, cpuRatio;
   uint64_t ulfoBytes = 0, refBytes = 0;
   for (int round = 0; round < rounds; ++round) {
     const Run c = timed("cp " + quoted(udrw) + " " + quoted(copy), work);
@@ -608,11 +620,13 @@ bool benchConverts(const fs::path &work, const fs::path &source, const std::stri
     }
     fs::remove(out);
     if (reference) {
-      double seconds = 0;
-      refBytes = referenceConvert(*reference, udrw, volumeBytes, copy, threads, seconds);
+      double seconds = 0, cpuSeconds = 0;
+      refBytes =
+          referenceConvert(*reference, udrw, volumeBytes, copy, threads, seconds, cpuSeconds);
       fs::remove(copy);
       ref.push_back(seconds);
       ulfoRatio.push_back(l.seconds / seconds);
+      cpuRatio.push_back(l.cpuSeconds / cpuSeconds);
     }
   }
   fs::remove(udrw);
@@ -626,12 +640,15 @@ bool benchConverts(const fs::path &work, const fs::path &source, const std::stri
   std::printf("  ULFO convert %.3f / %.3f / %.3f s, %.3f MB of data\n", l.min, l.median, l.max,
               ulfoBytes / 1e6);
   if (reference) {
-    const Spread f = spreadOf(ref), q = spreadOf(ulfoRatio);
+    const Spread f = spreadOf(ref), q = spreadOf(ulfoRatio), p = spreadOf(cpuRatio);
     std::printf("  reference LZFSE in 1 MiB pieces %.3f / %.3f / %.3f s, %.3f MB of data\n", f.min,
                 f.median, f.max, refBytes / 1e6);
     std::printf("  ULFO / reference: size %.4f, wall %.2f / %.2f / %.2f (targets: size <= 1.00 "
                 "mixed, <= 1.02 repetitive text; wall <= 1.00)\n",
                 double(ulfoBytes) / double(refBytes), q.min, q.median, q.max);
+    std::printf("  ULFO / reference CPU time (all threads; ours a process of its own): %.2f / %.2f "
+                "/ %.2f\n",
+                p.min, p.median, p.max);
   }
   std::fflush(stdout);
   return ok;

@@ -247,6 +247,13 @@ bool ImageReader::knownZero(uint64_t offset, uint64_t length) const {
   return true;
 }
 
+bool ImageReader::readsConcurrently() const {
+  return mContainer->readsConcurrently() &&
+         std::all_of(mIndex.begin(), mIndex.end(), [](const ChunkEntry *c) {
+           return c->type == kChunkRaw || c->type == kChunkZero || c->type == kChunkIgnore;
+         });
+}
+
 bool ImageReader::dataForkIsVolume() const {
   return isFlat() && mDataForkOffset == 0 && mDataForkLength == size();
 }

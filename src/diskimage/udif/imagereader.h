@@ -40,6 +40,9 @@ public:
   bool isFlat() const;
   // Zero chunks, and raw chunks stored in holes of the container.
   bool knownZero(uint64_t offset, uint64_t length) const override;
+  // When no chunk needs expanding (which goes through the one cached chunk) and the container
+  // reads concurrently.
+  bool readsConcurrently() const override;
   // Whether the data fork holds exactly the volume's bytes in order (a read/write image), so
   // that the volume's checksum is the data fork's.
   bool dataForkIsVolume() const;

@@ -75,43 +75,50 @@ void encodeChunk(EncodedChunk &chunk, const ChunkCodec &codec, const WriteOption
   chunk.outputCrc = chunk.inputCrc;
 }
 
-// The volume as the pool's threads read it: one at a time, since a device need not be safe for
-// use from several threads, each chunk into the buffer of one already written where there is
-// one (fresh buffers would be zeroed and faulted in page by page for every chunk). Reading on
-// the pool's threads keeps the reads off a thread of their own, which a busy machine would
-// leave waiting while the compressing threads run.
+// The volume as the pool's threads read it, each chunk into the buffer of one already written
+// where there is one (fresh buffers would be zeroed and faulted in page by page for every
+// chunk); one read at a time unless the device reads concurrently. Reading on the pool's
+// threads keeps the reads off a thread of their own, which a busy machine would leave waiting
+// while the compressing threads run.
 class ChunkReader {
 public:
-  explicit ChunkReader(const BlockDevice &volume) : mVolume(volume) {}
+  explicit ChunkReader(const BlockDevice &volume)
+      : mVolume(volume), mConcurrent(volume.readsConcurrently()) {}
 
   bool knownZero(uint64_t offset, size_t length) {
-    std::lock_guard lock(mMutex);
+    const auto lock = exclusive();
     return mVolume.knownZero(offset, length);
   }
 
   void read(uint64_t offset, EncodedChunk &chunk) {
     {
-      std::lock_guard lock(mMutex);
+      std::lock_guard lock(mSpareMutex);
       if (!mSpare.empty()) {
         chunk.input = std::move(mSpare.back());
         mSpare.pop_back();
       }
     }
     chunk.input.resize(chunk.inputLength);
-    std::lock_guard lock(mMutex);
+    const auto lock = exclusive();
     mVolume.readAt(offset, chunk.input.data(), chunk.input.size());
   }
 
   void recycle(std::vector<uint8_t> buffer) {
     if (buffer.capacity() == 0)
       return;
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(mSpareMutex);
     mSpare.push_back(std::move(buffer));
   }
 
 private:
+  std::unique_lock<std::mutex> exclusive() {
+    return mConcurrent ? std::unique_lock<std::mutex>() : std::unique_lock(mReadMutex);
+  }
+
   const BlockDevice &mVolume;
-  std::mutex mMutex;
+  const bool mConcurrent;
+  std::mutex mReadMutex;
+  std::mutex mSpareMutex;
   std::vector<std::vector<uint8_t>> mSpare;
 };
 
