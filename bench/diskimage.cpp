@@ -588,7 +588,7 @@ bool benchConverts(const fs::path &work, const fs::path &source, const std::stri
   const auto reference = ReferenceLzfse::load(std::getenv("BENCH_REFERENCE_LZFSE"));
   const int rounds = 5;
   bool ok = true;
-  std::vector<double> udro, cp, ulfo, ref, udroRatio, ulfoRatio, cpuRatio;
+  std::vector<double> udro, cp, ulfo, ref, udroRatio, udroCpuRatio, ulfoRatio, cpuRatio;
   uint64_t ulfoBytes = 0, refBytes = 0;
   for (int round = 0; round < rounds; ++round) {
     const Run c = timed("cp " + quoted(udrw) + " " + quoted(copy), work);
@@ -600,6 +600,7 @@ bool benchConverts(const fs::path &work, const fs::path &source, const std::stri
     cp.push_back(c.seconds);
     udro.push_back(u.seconds);
     udroRatio.push_back(u.seconds / c.seconds);
+    udroCpuRatio.push_back(u.cpuSeconds / c.cpuSeconds);
     const Run l =
         timed(env + hdiutil + " convert " + quoted(udrw) + " -format ULFO -o " + quoted(out), work);
     ok = ok && l.status == 0;
@@ -636,6 +637,9 @@ bool benchConverts(const fs::path &work, const fs::path &source, const std::stri
   std::printf("  UDRO convert %.3f / %.3f / %.3f s, cp of the image %.3f / %.3f / %.3f s, "
               "ratio %.2f / %.2f / %.2f (target <= 1.20)\n",
               u.min, u.median, u.max, c.min, c.median, c.max, r.min, r.median, r.max);
+  const Spread rc = spreadOf(udroCpuRatio);
+  std::printf("  UDRO / cp CPU time (all threads): %.2f / %.2f / %.2f\n", rc.min, rc.median,
+              rc.max);
   const Spread l = spreadOf(ulfo);
   std::printf("  ULFO convert %.3f / %.3f / %.3f s, %.3f MB of data\n", l.min, l.median, l.max,
               ulfoBytes / 1e6);
