@@ -58,7 +58,7 @@ struct LaidOut {
 };
 
 LaidOut layOutOverlay(const DMGTextOverlay &overlay, const QRectF &box, double scale,
-                      const QPaintDevice *device) {
+                      QPaintDevice *device) {
   const double limit = RenderLimits::maxCoordinate;
   const double bx = bounded(box.x(), -limit, limit, 0);
   const double top = bounded(box.y(), -limit, limit, 0);
@@ -70,8 +70,8 @@ LaidOut layOutOverlay(const DMGTextOverlay &overlay, const QRectF &box, double s
   QString text = overlay.text;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  out.layout = std::make_unique<QTextLayout>(text, renderFont(overlay.fontName, out.size, device),
-                                             const_cast<QPaintDevice *>(device));
+  out.layout =
+      std::make_unique<QTextLayout>(text, renderFont(overlay.fontName, out.size, device), device);
   QTextLayout &layout = *out.layout;
   QTextOption option(textAlignment(overlay.horizontalAlignment));
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
