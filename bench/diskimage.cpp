@@ -9,20 +9,35 @@
 // (the most blocks the work folder, which holds the payload, the images and the mounted
 // volumes, had allocated while the step ran, sampled; also in copies of the payload).
 //
-//   bench_diskimage [--large] [work folder]   (default: a new folder under /tmp, removed after)
+//   bench_diskimage [--large] [--converts] [work folder]   (default: a new folder under /tmp,
+//   removed after; --converts: only the converts beside their references)
 //
 // With BENCH_BASELINE_TOOLS set to the tools folder of another build (say, of the main branch),
 // its hdiutil converts to ULFO just before and just after ours, for the ratio of wall times.
+//
+// Then the converts alone, on the 300 MB payload and on repetitive text (a 19 MB listing of
+// numbers, as `seq` prints it), in rounds that alternate with their references: UDRO against
+// `cp` of the UDRW image, and, with BENCH_REFERENCE_LZFSE naming the shared library of a build
+// of the reference LZFSE codec (liblzfse.so, built from its public source outside this
+// repository), ULFO against that codec compressing the same volume in 1 MiB pieces on as many
+// threads, read from and written to files as convert does; sizes are the data bytes of both.
+// The reference decoder must expand every LZFSE chunk of ours to the volume's bytes, and 7-Zip
+// (`7zz`, where installed) must test and expand our ULFO images to the same bytes.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -32,12 +47,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "diskimage/udif/format.h"
+#include "diskimage/udif/imagereader.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Run {
   double seconds = 0;
+  double cpuSeconds = 0; // user and system, of the command and what it waited for
   double peakMB = 0;     // resident set
   double peakDiskMB = 0; // work folder at the start + growth while running
   int status = -1;
@@ -93,6 +112,8 @@ Run timed(const std::string &command, const fs::path &work) {
   done = true;
   sampler.join();
   run.peakMB = usage.ru_maxrss / 1024.0;
+  run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.peakDiskMB = std::max(peak.load(), allocatedBytes(work)) / 1e6;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
@@ -336,14 +357,329 @@ bool benchPayload(const fs::path &work, uint64_t payloadMB) {
   return ok;
 }
 
+// ---- Converts beside their references ----
+
+struct Spread {
+  double min, median, max;
+};
+
+Spread spreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
+}
+
+// A listing of the numbers from 1 on, one a line, about `bytes` long.
+void writeListing(const fs::path &path, uint64_t bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  std::string chunk;
+  uint64_t written = 0;
+  for (uint64_t n = 1; written < bytes; ++n) {
+    chunk += std::to_string(n);
+    chunk += '\n';
+    if (chunk.size() > (1u << 20)) {
+      out << chunk;
+      written += chunk.size();
+      chunk.clear();
+    }
+  }
+  out << chunk;
+}
+
+// The reference codec's buffer calls, from its shared library.
+struct ReferenceLzfse {
+  using Encode = size_t (*)(uint8_t *, size_t, const uint8_t *, size_t, void *);
+  using Decode = size_t (*)(uint8_t *, size_t, const uint8_t *, size_t, void *);
+  Encode encode = nullptr;
+  Decode decode = nullptr;
+
+  static std::optional<ReferenceLzfse> load(const char *path) {
+    void *library = path ? ::dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (!library) {
+      if (path)
+        std::fprintf(stderr, "BENCH_REFERENCE_LZFSE: %s\n", ::dlerror());
+      return std::nullopt;
+    }
+    ReferenceLzfse codec;
+    codec.encode = reinterpret_cast<Encode>(::dlsym(library, "lzfse_encode_buffer"));
+    codec.decode = reinterpret_cast<Decode>(::dlsym(library, "lzfse_decode_buffer"));
+    if (!codec.encode || !codec.decode)
+      return std::nullopt;
+    return codec;
+  }
+};
+
+void readFileAt(int fd, uint64_t offset, uint8_t *data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::pread(fd, data, length, off_t(offset));
+    if (n <= 0)
+      std::abort();
+    data += n;
+    offset += uint64_t(n);
+    length -= size_t(n);
+  }
+}
+
+bool allZero(const uint8_t *p, size_t n) {
+  return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0);
+}
+
+// The reference codec as convert would drive it: the first `volumeBytes` of `image` in 1 MiB
+// pieces on `threads` threads, zero pieces and pieces that do not shrink stored as they are,
+// written in order to `out` on this thread while the next are compressed. Returns the data
+// bytes written and sets `seconds` (wall) and `cpuSeconds` (all threads).
+uint64_t referenceConvert(const ReferenceLzfse &codec, const fs::path &image, uint64_t volumeBytes,
+                          const fs::path &out, unsigned threads, double &seconds,
+                          double &cpuSeconds) {
+  const size_t piece = diskimage::udif::kChunkBytes;
+  const size_t count = size_t((volumeBytes + piece - 1) / piece);
+  const size_t window = std::min<size_t>(threads * 2 + 1, 64);
+  struct Slot {
+    std::vector<uint8_t> data;
+    bool ready = false;
+  };
+  std::vector<Slot> slots(count);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0, written = 0;
+  const auto cpuNow = [] {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  const double cpuStart = cpuNow();
+  const auto start = std::chrono::steady_clock::now();
+  const int in = ::open(image.c_str(), O_RDONLY);
+  const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t)
+    workers.emplace_back([&] {
+      std::vector<uint8_t> input(piece), packed(piece + piece / 2 + 4096);
+      for (;;) {
+        size_t i;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return next >= count || next < written + window; });
+          if (next >= count)
+            return;
+          i = next++;
+        }
+        const size_t length = size_t(std::min<uint64_t>(piece, volumeBytes - i * piece));
+        readFileAt(in, i * piece, input.data(), length);
+        std::vector<uint8_t> result;
+        if (!allZero(input.data(), length)) {
+          const size_t n =
+              codec.encode(packed.data(), packed.size(), input.data(), length, nullptr);
+          if (n != 0 && n < length)
+            result.assign(packed.begin(), packed.begin() + ptrdiff_t(n));
+          else
+            result.assign(input.begin(), input.begin() + ptrdiff_t(length));
+        }
+        std::lock_guard lock(mutex);
+        slots[i].data = std::move(result);
+        slots[i].ready = true;
+        changed.notify_all();
+      }
+    });
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < count; ++i) {
+    std::vector<uint8_t> data;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return slots[i].ready; });
+      data = std::move(slots[i].data);
+    }
+    for (size_t done = 0; done < data.size();) {
+      const ssize_t n = ::write(output, data.data() + done, data.size() - done);
+      if (n <= 0)
+        std::abort();
+      done += size_t(n);
+    }
+    bytes += data.size();
+    std::lock_guard lock(mutex);
+    written = i + 1;
+    changed.notify_all();
+  }
+  for (std::thread &worker : workers)
+    worker.join();
+  ::close(in);
+  ::close(output);
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  cpuSeconds = cpuNow() - cpuStart;
+  return bytes;
+}
+
+// The data bytes of an image: what its chunks store.
+uint64_t dataBytes(const fs::path &image) {
+  uint64_t total = 0;
+  for (const auto &chunk : diskimage::udif::openImage(image)->partitions().at(0).chunks)
+    total += chunk.length;
+  return total;
+}
+
+// Whether the reference decoder expands every LZFSE chunk of `ulfo` to the bytes of the flat
+// image `volume` holds at its place; counts the chunks.
+bool referenceDecodes(const ReferenceLzfse &codec, const fs::path &ulfo, const fs::path &volume,
+                      size_t &chunks) {
+  const auto reader = diskimage::udif::openImage(ulfo);
+  const int packedFd = ::open(ulfo.c_str(), O_RDONLY), volumeFd = ::open(volume.c_str(), O_RDONLY);
+  std::vector<uint8_t> packed, expected, expanded;
+  bool ok = true;
+  chunks = 0;
+  for (const auto &chunk : reader->partitions().at(0).chunks) {
+    if (chunk.type != diskimage::udif::kChunkLzfse)
+      continue;
+    ++chunks;
+    packed.resize(chunk.length);
+    readFileAt(packedFd, chunk.offset, packed.data(), packed.size());
+    expected.resize(chunk.sectorCount * diskimage::udif::kSectorSize);
+    readFileAt(volumeFd, chunk.sector * diskimage::udif::kSectorSize, expected.data(),
+               expected.size());
+    expanded.assign(expected.size() + 1, 0);
+    const size_t n =
+        codec.decode(expanded.data(), expanded.size(), packed.data(), packed.size(), nullptr);
+    ok = ok && n == expected.size() && std::memcmp(expanded.data(), expected.data(), n) == 0;
+  }
+  ::close(packedFd);
+  ::close(volumeFd);
+  return ok;
+}
+
+// 7-Zip's own reading of a ULFO image: its test passes, and it expands the volume to the bytes
+// the flat image holds. Empty when 7zz is not installed.
+std::string sevenZipVerdict(const fs::path &ulfo, const fs::path &flat, uint64_t volumeBytes,
+                            const fs::path &work) {
+  if (std::system("command -v 7zz >/dev/null 2>&1") != 0)
+    return "";
+  const bool tested = timed("7zz t -tdmg " + quoted(ulfo), work).output.find("Everything is Ok") !=
+                      std::string::npos;
+  const fs::path expanded = work / "expanded.bin";
+  timed("7zz x -so -tdmg " + quoted(ulfo) + " > " + quoted(expanded), work);
+  const bool same = timed("head -c " + std::to_string(volumeBytes) + " " + quoted(flat) +
+                              " | cmp -s - " + quoted(expanded),
+                          work)
+                        .status == 0;
+  fs::remove(expanded);
+  return std::string("7zz t ") + (tested ? "ok" : "FAILED") + ", 7zz x " +
+         (same ? "exact" : "DIFFERS");
+}
+
+// UDRO and ULFO converts of the UDRW image of `source`, beside their references.
+bool benchConverts(const fs::path &work, const fs::path &source, const std::string &what) {
+  const std::string hdiutil = std::string(VELMORA_TOOLS_DIR) + "/hdiutil";
+  const std::string env =
+      "HOME=" + quoted(work / "home") + " XDG_RUNTIME_DIR=" + quoted(work / "run") + " ";
+  fs::create_directories(work / "home");
+  fs::create_directories(work / "run");
+  const fs::path udrw = work / "convert-source.dmg", out = work / "convert-out.dmg",
+                 copy = work / "convert-copy.dmg";
+  const long sizeMB = long(folderBytes(source) / 1024.0 / 1024.0 * 1.4) + 25;
+  if (timed(env + hdiutil + " create -srcfolder " + quoted(source) +
+                " -volname Bench -fs HFS+ -format UDRW -size " + std::to_string(sizeMB) + "m " +
+                quoted(udrw),
+            work)
+          .status != 0) {
+    std::printf("%s: create FAILED\n", what.c_str());
+    return false;
+  }
+  const uint64_t volumeBytes = diskimage::udif::openImage(udrw)->size();
+  const unsigned threads = std::thread::hardware_concurrency();
+  const auto reference = ReferenceLzfse::load(std::getenv("BENCH_REFERENCE_LZFSE"));
+  const int rounds = 5;
+  bool ok = true;
+  std::vector<double> udro, cp, ulfo, ref, udroRatio, udroCpuRatio, ulfoRatio, cpuRatio;
+  uint64_t ulfoBytes = 0, refBytes = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const Run c = timed("cp " + quoted(udrw) + " " + quoted(copy), work);
+    fs::remove(copy);
+    const Run u =
+        timed(env + hdiutil + " convert " + quoted(udrw) + " -format UDRO -o " + quoted(out), work);
+    ok = ok && u.status == 0 && c.status == 0;
+    fs::remove(out);
+    cp.push_back(c.seconds);
+    udro.push_back(u.seconds);
+    udroRatio.push_back(u.seconds / c.seconds);
+    udroCpuRatio.push_back(u.cpuSeconds / c.cpuSeconds);
+    const Run l =
+        timed(env + hdiutil + " convert " + quoted(udrw) + " -format ULFO -o " + quoted(out), work);
+    ok = ok && l.status == 0;
+    ulfo.push_back(l.seconds);
+    if (round == 0) {
+      ulfoBytes = dataBytes(out);
+      if (reference) {
+        size_t chunks = 0;
+        const bool decoded = referenceDecodes(*reference, out, udrw, chunks);
+        std::printf("%s: the reference decoder expands our %zu LZFSE chunks %s\n", what.c_str(),
+                    chunks, decoded ? "exactly" : "WRONGLY");
+        ok = ok && decoded;
+      }
+      const std::string verdict = sevenZipVerdict(out, udrw, volumeBytes, work);
+      if (!verdict.empty())
+        std::printf("%s: %s\n", what.c_str(), verdict.c_str());
+      ok = ok && verdict.find_first_of("FD") == std::string::npos;
+    }
+    fs::remove(out);
+    if (reference) {
+      double seconds = 0, cpuSeconds = 0;
+      refBytes =
+          referenceConvert(*reference, udrw, volumeBytes, copy, threads, seconds, cpuSeconds);
+      fs::remove(copy);
+      ref.push_back(seconds);
+      ulfoRatio.push_back(l.seconds / seconds);
+      cpuRatio.push_back(l.cpuSeconds / cpuSeconds);
+    }
+  }
+  fs::remove(udrw);
+  const Spread r = spreadOf(udroRatio), u = spreadOf(udro), c = spreadOf(cp);
+  std::printf("%s, %.1f MB volume, %d rounds, %u threads (min / median / max):\n", what.c_str(),
+              volumeBytes / 1e6, rounds, threads);
+  std::printf("  UDRO convert %.3f / %.3f / %.3f s, cp of the image %.3f / %.3f / %.3f s, "
+              "ratio %.2f / %.2f / %.2f (target <= 1.20)\n",
+              u.min, u.median, u.max, c.min, c.median, c.max, r.min, r.median, r.max);
+  const Spread rc = spreadOf(udroCpuRatio);
+  std::printf("  UDRO / cp CPU time (all threads): %.2f / %.2f / %.2f\n", rc.min, rc.median,
+              rc.max);
+  const Spread l = spreadOf(ulfo);
+  std::printf("  ULFO convert %.3f / %.3f / %.3f s, %.3f MB of data\n", l.min, l.median, l.max,
+              ulfoBytes / 1e6);
+  if (reference) {
+    const Spread f = spreadOf(ref), q = spreadOf(ulfoRatio), p = spreadOf(cpuRatio);
+    std::printf("  reference LZFSE in 1 MiB pieces %.3f / %.3f / %.3f s, %.3f MB of data\n", f.min,
+                f.median, f.max, refBytes / 1e6);
+    std::printf("  ULFO / reference: size %.4f, wall %.2f / %.2f / %.2f (targets: size <= 1.00 "
+                "mixed, <= 1.02 repetitive text; wall <= 1.00)\n",
+                double(ulfoBytes) / double(refBytes), q.min, q.median, q.max);
+    std::printf("  ULFO / reference CPU time (all threads; ours a process of its own): %.2f / %.2f "
+                "/ %.2f\n",
+                p.min, p.median, p.max);
+  }
+  std::fflush(stdout);
+  return ok;
+}
+
+// The converts on the 300 MB payload and on a 19 MB listing of numbers.
+bool benchAllConverts(const fs::path &work) {
+  fs::create_directories(work);
+  generate(work / "mixed" / "Bench.app", 300'000'000);
+  bool ok = benchConverts(work, work / "mixed", "mixed payload (300 MB)");
+  fs::remove_all(work / "mixed");
+  writeListing(work / "listing" / "numbers.txt", 19'000'000);
+  ok = benchConverts(work, work / "listing", "repetitive text (19 MB listing of numbers)") && ok;
+  fs::remove_all(work);
+  return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  bool large = false;
+  bool large = false, convertsOnly = false;
   std::string folder;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--large") == 0)
       large = true;
+    else if (std::strcmp(argv[i], "--converts") == 0)
+      convertsOnly = true;
     else
       folder = argv[i];
   }
@@ -354,10 +690,13 @@ int main(int argc, char **argv) {
     sizes.push_back(1500);
   bool ok = true;
   for (const uint64_t mb : sizes) {
+    if (convertsOnly)
+      break;
     const fs::path payloadWork = work / (std::to_string(mb) + "MB");
     ok = benchPayload(payloadWork, mb) && ok;
     fs::remove_all(payloadWork);
   }
+  ok = benchAllConverts(work / "converts") && ok;
   if (folder.empty())
     fs::remove_all(work);
   return ok ? 0 : 1;

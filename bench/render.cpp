@@ -1,5 +1,9 @@
 // Times the background rendering of a 600 × 332 window with a picture background, ten overlay
-// pictures and five shadowed texts, at 1x and 2x, as the builder asks for it (PNG bytes).
+// pictures and five shadowed texts, at 1x and 2x, as the builder asks for it (PNG bytes), and
+// the 2x picture against its floor (the same without the shadows), the two alternating run by
+// run so that both see the same load, in several rounds.
+//
+//   bench_render [--busy]   (--busy: as many spinning threads as cores run meanwhile)
 
 #include "render/backgroundrenderer.h"
 
@@ -11,10 +15,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -112,9 +121,38 @@ Figures time(const DMGProject &project, qint64 width, qint64 height, int runs) {
 
 } // namespace
 
+// Wall-clock milliseconds of one 2x rendering.
+double once(const DMGProject &project) {
+  QElapsedTimer timer;
+  timer.start();
+  if (!BackgroundRenderer::pngData(project, 1200, 664)) {
+    std::fprintf(stderr, "rendering failed\n");
+    std::exit(1);
+  }
+  return timer.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  const bool busy = argc > 1 && std::strcmp(argv[1], "--busy") == 0;
+  // The load: a process of its own, so that the CPU figures are this one's.
+  const pid_t spinners = busy ? ::fork() : 0;
+  if (busy && spinners == 0) {
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
+      threads.emplace_back([] {
+        for (std::atomic<uint64_t> x = 0;; x.fetch_add(1, std::memory_order_relaxed)) {
+        }
+      });
+    for (std::thread &thread : threads)
+      thread.join();
+  }
   QGuiApplication app(argc, argv);
   QTemporaryDir dir;
   const DMGProject project = benchmarkProject(dir);
@@ -127,16 +165,31 @@ int main(int argc, char **argv) {
   const Figures one = time(project, 600, 332, runs);
   const Figures two = time(project, 1200, 664, runs);
   const Figures floor = time(plain, 1200, 664, runs);
-  const Figures twoAgain = time(project, 1200, 664, runs);
-  std::printf("background 600x332, picture + 10 overlays + 5 shadowed texts, %d runs\n", runs);
+  std::vector<double> ratios;
+  for (int round = 0; round < 7; ++round) {
+    std::vector<double> shadowed, unshadowed;
+    for (int i = 0; i < runs; ++i) {
+      shadowed.push_back(once(project));
+      unshadowed.push_back(once(plain));
+    }
+    ratios.push_back(median(shadowed) / median(unshadowed));
+  }
+  if (spinners > 0) {
+    ::kill(spinners, SIGKILL);
+    ::waitpid(spinners, nullptr, 0);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("background 600x332, picture + 10 overlays + 5 shadowed texts, %d runs%s\n", runs,
+              busy ? ", beside a spinning thread per core" : "");
   std::printf("1x  600x332 PNG: median %.2f ms, best %.2f ms, CPU %.2f ms\n", one.median, one.best,
               one.cpu);
   std::printf("2x 1200x664 PNG: median %.2f ms, best %.2f ms, CPU %.2f ms (target < 30 ms)\n",
               two.median, two.best, two.cpu);
   std::printf("2x floor (no shadows): median %.2f ms, best %.2f ms, CPU %.2f ms\n", floor.median,
               floor.best, floor.cpu);
-  const double shadowed = (two.median + twoAgain.median) / 2;
-  std::printf("2x shadowed / floor: %.2f (target <= 1.30)\n", shadowed / floor.median);
+  std::printf("2x shadowed / floor, %zu rounds of %d alternating runs: min %.2f, median %.2f, "
+              "max %.2f (target <= 1.30)\n",
+              ratios.size(), runs, ratios.front(), ratios[ratios.size() / 2], ratios.back());
   double load[3] = {};
   if (getloadavg(load, 3) > 0)
     std::printf("load average %.1f on %u hardware threads\n", load[0],

@@ -1,7 +1,10 @@
 #include "dropshadow.h"
 
+#include "render/boxblur.h"
+
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,26 +14,6 @@ namespace {
 
 // The shadow is blurred at a quarter of its size, which is smooth enough once scaled up.
 constexpr int reduction = 4;
-
-// One box blur of the alpha bytes along rows (step 1) or columns (step = bytes per line).
-void boxBlur(uchar *bits, int count, int lines, int step, int lineStep, int radius) {
-  std::vector<int> line(count);
-  const int window = 2 * radius + 1;
-  for (int l = 0; l < lines; ++l) {
-    uchar *start = bits + l * lineStep;
-    for (int i = 0; i < count; ++i)
-      line[i] = start[i * step];
-    int sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-      sum += (i >= 0 && i < count) ? line[i] : 0;
-    for (int i = 0; i < count; ++i) {
-      start[i * step] = uchar(sum / window);
-      const int out = i - radius;
-      const int in = i + radius + 1;
-      sum += (in < count ? line[in] : 0) - (out >= 0 ? line[out] : 0);
-    }
-  }
-}
 
 } // namespace
 
@@ -55,9 +38,15 @@ QImage image(const QSize &size, qreal cornerRadius, qreal radius, const QColor &
   }
   // Three box blurs come close to a Gaussian with a deviation of half the radius.
   const int box = qMax(1, int(std::lround(radius / 2 / reduction)));
-  for (int pass = 0; pass < 3; ++pass) {
-    boxBlur(alpha.bits(), small.width(), small.height(), 1, int(alpha.bytesPerLine()), box);
-    boxBlur(alpha.bits(), small.height(), small.width(), int(alpha.bytesPerLine()), 1, box);
+  const int radii[] = {box, box, box};
+  std::vector<float> values(size_t(small.width()) * size_t(small.height()));
+  for (int y = 0; y < small.height(); ++y)
+    std::copy_n(alpha.constScanLine(y), small.width(), values.begin() + y * small.width());
+  BoxBlur::blur(values.data(), small.width(), small.height(), radii);
+  for (int y = 0; y < small.height(); ++y) {
+    uchar *row = alpha.scanLine(y);
+    for (int x = 0; x < small.width(); ++x)
+      row[x] = uchar(std::clamp(std::lround(values[size_t(y) * small.width() + x]), 0L, 255L));
   }
   QImage shadow(full, QImage::Format_ARGB32_Premultiplied);
   shadow.fill(Qt::transparent);

@@ -9,8 +9,12 @@
 
 #include <QLinearGradient>
 
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <numbers>
+#include <thread>
+#include <vector>
 
 using RenderLimits::bounded;
 
@@ -81,6 +85,18 @@ QImage transparentBitmap(int width, int height) {
   return bitmap;
 }
 
+// A text overlay's box in painter points, and the factor for its font size and shadow.
+QRectF textBox(const DMGProject &project, const QRectF &rect, const DMGTextOverlay &overlay) {
+  const QPointF s = contentScale(project, rect);
+  return {rect.x() + overlay.x * s.x(), rect.y() + overlay.y * s.y(), overlay.width * s.x(),
+          overlay.height * s.y()};
+}
+
+double textScale(const DMGProject &project, const QRectF &rect) {
+  const QPointF s = contentScale(project, rect);
+  return std::min(s.x(), s.y());
+}
+
 } // namespace
 
 std::pair<QPointF, QPointF> BackgroundRenderer::gradientUnitPoints(double angle) {
@@ -131,10 +147,38 @@ void BackgroundRenderer::draw(QPainter &painter, const DMGProject &project, cons
                          QPainter::TextAntialiasing);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   painter.setOpacity(1);
+  // The texts' shadows are blurred on other threads, a few at a time, while the background
+  // and the pictures are drawn.
+  const bool texts = includeOverlays && hasUsableContentSize(project);
+  const double scale = textScale(project, rect);
+  std::vector<TextOverlayDrawing::Shadow> shadows;
+  for (qsizetype i = 0; texts && i < project.textOverlays.size(); ++i) {
+    const DMGTextOverlay &overlay = project.textOverlays[i];
+    shadows.push_back(
+        TextOverlayDrawing::shadow(painter, overlay, textBox(project, rect, overlay), scale));
+  }
+  // Each thread takes the next shadow still to blur; this one joins in once it has drawn the
+  // rest, so that on a busy machine the shadows wait for no thread that is slow to start.
+  std::atomic<size_t> next = 0;
+  const auto blurSome = [&shadows, &next] {
+    for (size_t k; (k = next++) < shadows.size();)
+      shadows[k].blur();
+  };
+  const size_t helpers =
+      std::min<size_t>(shadows.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::future<void>> blurring;
+  for (size_t w = 0; w < helpers; ++w)
+    blurring.push_back(std::async(std::launch::async, blurSome));
   drawBackground(painter, project, rect);
-  if (includeOverlays) {
+  if (includeOverlays)
     drawOverlays(painter, project, rect);
-    drawTextOverlays(painter, project, rect);
+  blurSome();
+  for (std::future<void> &blurred : blurring)
+    blurred.get();
+  for (qsizetype i = 0; texts && i < project.textOverlays.size(); ++i) {
+    const DMGTextOverlay &overlay = project.textOverlays[i];
+    TextOverlayDrawing::draw(painter, overlay, textBox(project, rect, overlay), scale, rect,
+                             &shadows[size_t(i)]);
   }
   painter.restore();
 }
@@ -180,17 +224,4 @@ std::optional<QByteArray> BackgroundRenderer::pngData(const DMGProject &project,
   if (png.isEmpty())
     return std::nullopt;
   return png;
-}
-
-void BackgroundRenderer::drawTextOverlays(QPainter &painter, const DMGProject &project,
-                                          const QRectF &rect) {
-  if (!hasUsableContentSize(project))
-    return;
-  const QPointF s = contentScale(project, rect);
-  const double scale = std::min(s.x(), s.y());
-  for (const DMGTextOverlay &overlay : project.textOverlays) {
-    const QRectF box(rect.x() + overlay.x * s.x(), rect.y() + overlay.y * s.y(),
-                     overlay.width * s.x(), overlay.height * s.y());
-    TextOverlayDrawing::draw(painter, overlay, box, scale, rect);
-  }
 }

@@ -43,6 +43,5 @@ QRectF imageDrawRect(const QSize &pictureSize, const QRectF &rect, const DMGProj
 void draw(QPainter &painter, const DMGProject &project, const QRectF &rect,
           bool includeOverlays = true);
 void drawOverlays(QPainter &painter, const DMGProject &project, const QRectF &rect);
-void drawTextOverlays(QPainter &painter, const DMGProject &project, const QRectF &rect);
 
 } // namespace BackgroundRenderer

@@ -11,6 +11,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 using RenderLimits::bounded;
@@ -48,12 +49,60 @@ double layOut(QTextLayout &layout, double lineWidth) {
   return height;
 }
 
-void drawShadow(QPainter &painter, const QTextLayout &layout, const QPointF &origin,
-                const QRectF &inkRect, double overhang, const DMGTextOverlay &overlay,
-                double scale) {
+// The overlay's text laid out in its box for a device of the given resolution.
+struct LaidOut {
+  std::unique_ptr<QTextLayout> layout;
+  QPointF origin;
+  QRectF textRect;
+  double size = 0; // font size in painter points
+};
+
+LaidOut layOutOverlay(const DMGTextOverlay &overlay, const QRectF &box, double scale,
+                      QPaintDevice *device) {
+  const double limit = RenderLimits::maxCoordinate;
+  const double bx = bounded(box.x(), -limit, limit, 0);
+  const double top = bounded(box.y(), -limit, limit, 0);
+  const double bw = bounded(box.width(), 0, limit, 0);
+  const double bh = bounded(box.height(), 0, limit, 0);
+  LaidOut out;
+  out.size = bounded(overlay.fontSize * scale, minFontSize, maxFontSize, minFontSize);
+
+  QString text = overlay.text;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  out.layout =
+      std::make_unique<QTextLayout>(text, renderFont(overlay.fontName, out.size, device), device);
+  QTextLayout &layout = *out.layout;
+  QTextOption option(textAlignment(overlay.horizontalAlignment));
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setUseDesignMetrics(true);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  const double textHeight = layOut(layout, bw);
+
+  double dy = 0;
+  if (overlay.verticalAlignment == TextVerticalAlignment::middle)
+    dy = std::max(0.0, (bh - textHeight) / 2);
+  else if (overlay.verticalAlignment == TextVerticalAlignment::bottom)
+    dy = std::max(0.0, bh - textHeight);
+  out.origin = QPointF(bx, top + dy);
+  out.textRect = QRectF(out.origin, QSizeF(bw, std::max(textHeight, bh)));
+  return out;
+}
+
+// The unblurred shadow of the laid-out text on the painter's device.
+TextOverlayDrawing::Shadow shadowOf(const LaidOut &text, const DMGTextOverlay &overlay,
+                                    double scale, const QPainter &painter) {
   const double opacity = bounded(overlay.shadowOpacity, 0, 1, 0);
-  if (opacity <= 0)
-    return;
+  if (!overlay.shadowEnabled || opacity <= 0)
+    return {};
+  // Justified lines are stretched to the full width; the others cover their natural width.
+  const bool justified = overlay.horizontalAlignment == TextHorizontalAlignment::justified;
+  QRectF inkRect;
+  for (int i = 0; i < text.layout->lineCount(); ++i)
+    inkRect |= justified ? text.layout->lineAt(i).rect() : text.layout->lineAt(i).naturalTextRect();
+  inkRect.translate(text.origin);
+  const double overhang = text.size;
   const QTransform toDevice = painter.combinedTransform();
   const double deviceScale = std::sqrt(std::abs(toDevice.determinant()));
   const double theta = bounded(overlay.shadowAngle, -1e9, 1e9, 0) * std::numbers::pi / 180;
@@ -71,67 +120,61 @@ void drawShadow(QPainter &painter, const QTextLayout &layout, const QPointF &ori
                          .intersected(device.adjusted(-margin, -margin, margin, margin))
                          .toAlignedRect();
   if (area.isEmpty() || qint64(area.width()) * area.height() > RenderLimits::maxBitmapPixels)
-    return;
+    return {};
 
-  QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-  layer.fill(Qt::transparent);
-  PictureFile::setDpi(layer, painter.device()->logicalDpiX(), painter.device()->logicalDpiY());
+  TextOverlayDrawing::Shadow shadow;
+  shadow.layer = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+  shadow.layer.fill(Qt::transparent);
+  PictureFile::setDpi(shadow.layer, painter.device()->logicalDpiX(),
+                      painter.device()->logicalDpiY());
   {
-    QPainter layerPainter(&layer);
+    QPainter layerPainter(&shadow.layer);
     layerPainter.setRenderHints(painter.renderHints());
     layerPainter.setTransform(QTransform(toDevice).translate(offset.x(), offset.y()) *
                               QTransform::fromTranslate(-area.x(), -area.y()));
     layerPainter.setPen(QColor(0, 0, 0, int(std::round(255 * bounded(overlay.color.a, 0, 1, 0)))));
-    layout.draw(&layerPainter, origin);
+    text.layout->draw(&layerPainter, text.origin);
   }
-  const QRect visible =
-      TextShadow::blurAndTint(layer, sigma, unitColor(overlay.shadowColor, opacity));
-  painter.save();
-  painter.resetTransform();
-  painter.drawImage(area.topLeft() + visible.topLeft(), layer, visible);
-  painter.restore();
+  shadow.at = area.topLeft();
+  shadow.sigma = sigma;
+  shadow.colour = unitColor(overlay.shadowColor, opacity);
+  return shadow;
 }
 
 } // namespace
 
+void TextOverlayDrawing::Shadow::blur() {
+  if (blurred)
+    return;
+  if (!layer.isNull())
+    part = TextShadow::blurAndTint(layer, sigma, colour);
+  blurred = true;
+}
+
+TextOverlayDrawing::Shadow TextOverlayDrawing::shadow(const QPainter &painter,
+                                                      const DMGTextOverlay &overlay,
+                                                      const QRectF &box, double scale) {
+  if (!overlay.shadowEnabled)
+    return {};
+  return shadowOf(layOutOverlay(overlay, box, scale, painter.device()), overlay, scale, painter);
+}
+
 void TextOverlayDrawing::draw(QPainter &painter, const DMGTextOverlay &overlay, const QRectF &box,
-                              double scale, const QRectF &visible) {
-  const double limit = RenderLimits::maxCoordinate;
-  const double bx = bounded(box.x(), -limit, limit, 0);
-  const double top = bounded(box.y(), -limit, limit, 0);
-  const double bw = bounded(box.width(), 0, limit, 0);
-  const double bh = bounded(box.height(), 0, limit, 0);
-  const double size = bounded(overlay.fontSize * scale, minFontSize, maxFontSize, minFontSize);
-
-  QString text = overlay.text;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(text, renderFont(overlay.fontName, size, painter.device()), painter.device());
-  QTextOption option(textAlignment(overlay.horizontalAlignment));
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  option.setUseDesignMetrics(true);
-  layout.setTextOption(option);
-  layout.setCacheEnabled(true);
-  const double textHeight = layOut(layout, bw);
-
-  double dy = 0;
-  if (overlay.verticalAlignment == TextVerticalAlignment::middle)
-    dy = std::max(0.0, (bh - textHeight) / 2);
-  else if (overlay.verticalAlignment == TextVerticalAlignment::bottom)
-    dy = std::max(0.0, bh - textHeight);
-  const QPointF origin(bx, top + dy);
-  const QRectF textRect(origin, QSizeF(bw, std::max(textHeight, bh)));
-
+                              double scale, const QRectF &visible, const Shadow *madeShadow) {
+  const LaidOut text = layOutOverlay(overlay, box, scale, painter.device());
   if (overlay.shadowEnabled) {
-    // Justified lines are stretched to the full width; the others cover their natural width.
-    const bool justified = overlay.horizontalAlignment == TextHorizontalAlignment::justified;
-    QRectF ink;
-    for (int i = 0; i < layout.lineCount(); ++i)
-      ink |= justified ? layout.lineAt(i).rect() : layout.lineAt(i).naturalTextRect();
-    drawShadow(painter, layout, origin, ink.translated(origin), size, overlay, scale);
+    Shadow shadow = madeShadow ? *madeShadow : shadowOf(text, overlay, scale, painter);
+    shadow.blur();
+    if (!shadow.part.isEmpty()) {
+      painter.save();
+      painter.resetTransform();
+      painter.drawImage(shadow.at + shadow.part.topLeft(), shadow.layer, shadow.part);
+      painter.restore();
+    }
   }
-  if (!textRect.adjusted(-size, -size, size, size).intersects(visible))
+  const double size = text.size;
+  if (!text.textRect.adjusted(-size, -size, size, size).intersects(visible))
     return;
   painter.setPen(unitColor(overlay.color, overlay.color.a));
-  layout.draw(&painter, origin);
+  text.layout->draw(&painter, text.origin);
 }

@@ -61,6 +61,18 @@ Bytes repeats(size_t n, size_t period, uint32_t seed) {
   return out;
 }
 
+// A listing of numbers, one a line, from `first` on (as `seq` prints it): every line repeats
+// the one before but for its last digits.
+Bytes numberListing(size_t n, uint64_t first) {
+  Bytes out;
+  for (uint64_t v = first; out.size() < n; ++v) {
+    const std::string line = std::to_string(v) + "\n";
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  out.resize(n);
+  return out;
+}
+
 // Machine code: the start of this test program.
 Bytes machineCode(size_t n) {
   std::ifstream in("/proc/self/exe", std::ios::binary);
@@ -210,6 +222,7 @@ TEST(Lzfse, RoundTripsEveryKindOfInput) {
       {"large distances", repeats(600000, 40000, 7)},
       {"beyond the LZVN window", repeats(600000, 70000, 8)},
       {"beyond every window", repeats(1 << 20, 300000, 16)},
+      {"number listing", numberListing(1 << 20, 700000)},
       {"several pieces", wordSoup(lzfse::kMaxBlockSize * 2 + 12345, 9)},
   };
   for (size_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 100, 4095})
@@ -218,7 +231,7 @@ TEST(Lzfse, RoundTripsEveryKindOfInput) {
     EXPECT_EQ(roundTrip(c.data), c.data) << c.name;
 }
 
-TEST(Lzfse, KeepsTheSmallerBlockKindAndIsDeterministic) {
+TEST(Lzfse, PicksTheBlockKindAndIsDeterministic) {
   struct Case {
     const char *name;
     Bytes data;
@@ -249,14 +262,22 @@ TEST(Lzfse, KeepsTheSmallerBlockKindAndIsDeterministic) {
   EXPECT_LT(lzfse::compress(sixBits).size(), sixBits.size() * 8 / 10);
 }
 
-// The size LZVN is chosen by is the size it writes.
-TEST(Lzfse, LzvnSizeIsCountedExactly) {
-  for (const Bytes &input : {wordSoup(300000, 24), machineCode(200000), randomBytes(5000, 25),
-                             repeats(200000, 70000, 26), Bytes(1000, 0), Bytes{}}) {
-    const auto parse = diskimage::lz::parse(input);
-    Bytes out;
-    diskimage::lzvn::encode(input, parse, out);
-    EXPECT_EQ(diskimage::lzvn::encodedSize(input, parse), out.size());
+// Matches the format can hold are found: regular text keeps its regular parse (the previous
+// distance again and again), and repeats reach as far back as a distance can.
+TEST(Lzfse, FindsTheRepeatsTheFormatHolds) {
+  struct Case {
+    const char *name;
+    Bytes data;
+    size_t atMost; // compressed bytes
+  } cases[] = {
+      {"number listing", numberListing(1 << 20, 1000000), (1 << 20) / 20},
+      {"repeats 200000 bytes apart", repeats(1 << 20, 200000, 27), (1 << 20) * 21 / 100},
+      {"repeats 262000 bytes apart", repeats(1 << 20, 262000, 28), (1 << 20) * 26 / 100},
+  };
+  for (const Case &c : cases) {
+    const Bytes packed = lzfse::compress(c.data);
+    EXPECT_LE(packed.size(), c.atMost) << c.name;
+    EXPECT_EQ(roundTrip(c.data), c.data) << c.name;
   }
 }
 
@@ -434,18 +455,20 @@ TEST(Lzfse, SurvivesRandomDamage) {
   }
 }
 
-// LZFSE chunks in a UDIF image: compressed on many threads, the image equals a one-thread
-// run byte for byte, reads back as the volume in our reader, and in 7-Zip, which decodes
-// LZFSE with code of its own.
+// LZFSE chunks in a UDIF image (text, machine code, a listing, far repeats): compressed on many
+// threads, the image equals a one-thread run byte for byte, reads back as the volume in our
+// reader, and in 7-Zip, which decodes LZFSE with code of its own.
 TEST(Lzfse, ParallelImageEqualsSerialAndReadsBack) {
-  Bytes volume = wordSoup((6 << 20) + 4096, 14); // the last chunk is a small one
-  const Bytes code = machineCode(1 << 20);
-  std::copy(code.begin(), code.end(), volume.begin() + (1 << 20));
-  const Bytes noise = randomBytes(1 << 20, 15);
-  std::copy(noise.begin(), noise.end(), volume.begin() + (2 << 20)); // a chunk kept raw
-  const Bytes sixBits = sixBitBytes(1 << 20, 16);
-  std::copy(sixBits.begin(), sixBits.end(), volume.begin() + (3 << 20));
-  std::fill(volume.begin() + (5 << 20), volume.begin() + (6 << 20), 0); // a zero chunk
+  Bytes volume = wordSoup((8 << 20) + 4096, 14); // the last chunk is a small one
+  const auto put = [&](const Bytes &chunk, int at) {
+    std::copy(chunk.begin(), chunk.end(), volume.begin() + (at << 20));
+  };
+  put(machineCode(1 << 20), 1);
+  put(randomBytes(1 << 20, 15), 2); // a chunk kept raw
+  put(sixBitBytes(1 << 20, 16), 3);
+  put(Bytes(1 << 20, 0), 5); // a zero chunk
+  put(numberListing(1 << 20, 1), 6);
+  put(repeats(1 << 20, 250000, 17), 7);
   const diskimage::MemoryDevice source(volume);
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/image.dmg").toStdString();
@@ -477,8 +500,8 @@ TEST(Lzfse, ParallelImageEqualsSerialAndReadsBack) {
     entropyChunks += chunk.type == diskimage::udif::kChunkLzfse &&
                      std::memcmp(serial.data() + chunk.offset, "bvx2", 4) == 0;
   }
-  EXPECT_EQ(lzfseChunks, 5u);
-  EXPECT_EQ(entropyChunks, 5u);
+  EXPECT_EQ(lzfseChunks, 7u);
+  EXPECT_EQ(entropyChunks, 7u);
 
   const std::string image = diskfixture::quoted(path);
   const auto test = diskfixture::run("7zz t -tdmg " + image);

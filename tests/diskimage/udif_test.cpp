@@ -153,6 +153,62 @@ TEST(Udif, FlatChecksumOverASparseFileIsTheCrcOfAllItsBytes) {
   std::filesystem::remove_all(dir);
 }
 
+// A file's reads counted; its holes are known to be zeros.
+struct CountingFile : BlockDevice {
+  std::unique_ptr<FileDevice> file;
+  mutable uint64_t read = 0;
+  explicit CountingFile(const std::string &path) : file(FileDevice::openRead(path)) {}
+  uint64_t size() const override { return file->size(); }
+  void readAt(uint64_t offset, void *data, size_t length) const override {
+    read += length;
+    file->readAt(offset, data, length);
+  }
+  void writeAt(uint64_t, const void *, size_t) override { ADD_FAILURE(); }
+  bool knownZero(uint64_t offset, uint64_t length) const override {
+    return file->knownZero(offset, length);
+  }
+};
+
+// A read/write image copied to a read-only one: the chunks in its holes become zero chunks
+// without being read, and the checksum of the bytes copied stands in for a pass over its data
+// fork.
+TEST(Udif, CopyOfAFlatImageSkipsItsHolesAndChecksItsDataForkOnTheWay) {
+  const std::filesystem::path dir = diskfixture::scratchDir();
+  const std::string path = (dir / "flat.dmg").string();
+  const uint64_t size = 12u << 20;
+  {
+    auto file = FileDevice::create(path);
+    file->resize(size);
+    const std::string bytes = diskfixture::randomBytes(6000, 9);
+    file->writeAt((4u << 20) - 3000, bytes.data(), bytes.size()); // across chunks 3 and 4
+    file->writeAt(size - 100, bytes.data(), 100);
+    appendFlatTrailer(*file, size);
+  }
+  auto container = std::make_unique<CountingFile>(path);
+  const CountingFile &counted = *container;
+  const ImageReader reader(std::move(container));
+  ASSERT_TRUE(reader.dataForkIsVolume());
+  EXPECT_FALSE(reader.knownZero((4u << 20) - 4096, 4096));
+  EXPECT_TRUE(reader.knownZero(0, 3u << 20));
+  counted.read = 0;
+  VectorSink sink;
+  const uint32_t crc = writeImage(reader, sink, WriteOptions{});
+  EXPECT_LE(counted.read, 3 * uint64_t(kChunkBytes) + 4096); // chunks 3, 4 and 11
+  const ImageReader copy = readerOf(sink.bytes);
+  std::vector<uint32_t> types;
+  for (const ChunkEntry &chunk : copy.partitions().at(0).chunks)
+    types.push_back(chunk.type);
+  std::vector<uint32_t> expected(12, kChunkZero);
+  expected[3] = expected[4] = expected[11] = kChunkRaw;
+  EXPECT_EQ(types, expected);
+  EXPECT_EQ(crc, reader.partitions().at(0).storedCrc);
+  EXPECT_NO_THROW(reader.verifyDataFork(crc));
+  EXPECT_THROW(reader.verifyDataFork(crc ^ 1), Error);
+  // A compressed image's data fork is no volume: its own bytes must be read.
+  EXPECT_FALSE(copy.dataForkIsVolume());
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Udif, AChangedByteAnywhereInAnImageFilesDataForkFailsItsChecksum) {
   // 40 MiB of stored bytes: the file's data fork is read in several pieces at once.
   const std::string bytes = diskfixture::randomBytes(40u << 20, 7);

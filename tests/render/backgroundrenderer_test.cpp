@@ -1,6 +1,7 @@
 #include "pixels.h"
 #include "render/overlayimagecache.h"
 #include "render/picturefile.h"
+#include "render/textoverlaydrawing.h"
 #include "renderfixtures.h"
 
 #include <QBuffer>
@@ -359,4 +360,45 @@ TEST(BackgroundRenderer, RendersOnSeveralThreadsAtOnce) {
   for (auto &thread : builders)
     thread.join();
   EXPECT_EQ(mismatches, 0);
+}
+
+// The shadows are made on other threads ahead of the drawing; each still lands above the texts
+// before it and below its own, as when every text and its shadow are drawn in turn.
+TEST(BackgroundRenderer, ShadowsMadeAheadLookAsIfMadeInTurn) {
+  QTemporaryDir dir;
+  DMGProject p = project();
+  p.backgroundKind = BackgroundKind::image;
+  p.backgroundImagePath = writeBandedPicture(dir);
+  for (int i = 0; i < 3; ++i) {
+    DMGTextOverlay text;
+    text.text = QStringLiteral("Overlapping shadows %1").arg(i);
+    text.fontSize = 24;
+    text.color = {i == 1 ? 0.0 : 1.0, 1, 1, 1};
+    text.shadowEnabled = true;
+    text.shadowBlur = 6 + 4 * i;
+    text.shadowOpacity = 0.9;
+    text.setBounds({60.0 + 12 * i, 80.0 + 9 * i, 420, 60});
+    p.textOverlays << text;
+  }
+  p.textOverlays[1].shadowEnabled = false;
+  const QSizeF size = p.contentSize();
+  const QRectF rect(QPointF(), size);
+  QImage inTurn(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+  inTurn.fill(Qt::transparent);
+  PictureFile::setDpi(inTurn, 72, 72);
+  {
+    QPainter painter(&inTurn);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                           QPainter::TextAntialiasing);
+    BackgroundRenderer::draw(painter, p, rect, false);
+    for (const DMGTextOverlay &text : p.textOverlays)
+      TextOverlayDrawing::draw(painter, text, text.bounds(), 1, rect);
+  }
+  const QImage ahead = BackgroundRenderer::image(p, size).convertToFormat(inTurn.format());
+  ASSERT_EQ(ahead.size(), inTurn.size());
+  int differing = 0;
+  for (int y = 0; y < ahead.height(); ++y)
+    for (int x = 0; x < ahead.width(); ++x)
+      differing += ahead.pixel(x, y) != inTurn.pixel(x, y);
+  EXPECT_EQ(differing, 0);
 }

@@ -236,6 +236,10 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
   flipped[5u << 20] ^= 1; // inside the big file: only the checksums can tell
   const fs::path flippedImage = dir / "flipped.dmg";
   writeFile(flippedImage, flipped);
+  // One byte of the file's data changed: only the checksums tell.
+  std::string damaged = bytes;
+  damaged[damaged.find(std::string(4096, 'b')) + 5000] = 'c';
+  writeFile(dir / "damaged.dmg", damaged);
   // An APFS image whose container superblock no longer matches its checksum.
   const fs::path apfs = dir / "apfs.dmg";
   ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
@@ -281,6 +285,10 @@ TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
        "convert failed - "},
       {"convert " + diskfixture::quoted(dir / "garbage.dmg") + " -format UDZO -o " + out,
        "not a recognizable disk image"},
+      {"convert " + diskfixture::quoted(dir / "damaged.dmg") + " -format UDRO -o " + out,
+       "damaged.dmg: damaged image: checksum mismatch in its data"},
+      {"convert " + diskfixture::quoted(dir / "damaged.dmg") + " -format ULFO -o " + out,
+       "damaged.dmg: damaged image: checksum mismatch in its data"},
       {"attach " + diskfixture::quoted(dir / "truncated.dmg") + " -readwrite", "attach failed - "},
       {"attach " + diskfixture::quoted(dir / "corrupt.dmg") + " -readwrite -noverify",
        "attach failed - "},

@@ -351,6 +351,13 @@ std::pair<uint64_t, uint64_t> FileDevice::dataRunFrom(uint64_t offset) const {
   return dataRun(mFd, std::min(offset, end), end);
 }
 
+bool FileDevice::knownZero(uint64_t offset, uint64_t length) const {
+  const off_t data = ::lseek(mFd, off_t(offset), SEEK_DATA);
+  if (data < 0) // past the end, or no hole lookup here
+    return errno == ENXIO && offset + length <= size();
+  return uint64_t(data) >= offset + length;
+}
+
 void FileDevice::resize(uint64_t size) {
   if (::ftruncate(mFd, off_t(size)) != 0)
     throwErrno(mPath);

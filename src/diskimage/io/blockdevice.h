@@ -35,6 +35,8 @@ public:
   // Whether the bytes are known to read as zeros without reading them (an image's zero
   // chunks); false when not known.
   virtual bool knownZero(uint64_t, uint64_t) const { return false; }
+  // Whether readAt() and knownZero() may run on several threads at once.
+  virtual bool readsConcurrently() const { return false; }
 };
 
 // The unit in which zeros are left out as holes: a file system block on every common one.
@@ -77,6 +79,9 @@ public:
   // The first run of stored data at or after `offset`, as [start, end); {size, size} when only
   // holes follow.
   std::pair<uint64_t, uint64_t> dataRunFrom(uint64_t offset) const;
+  // Whether the bytes lie in a hole.
+  bool knownZero(uint64_t offset, uint64_t length) const override;
+  bool readsConcurrently() const override { return true; }
   const std::string &path() const { return mPath; }
 
 private:
@@ -94,6 +99,7 @@ public:
   uint64_t size() const override { return mBytes.size(); }
   void readAt(uint64_t offset, void *data, size_t length) const override;
   void writeAt(uint64_t offset, const void *data, size_t length) override;
+  bool readsConcurrently() const override { return true; }
 
 private:
   std::vector<uint8_t> mBytes;

@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <openssl/rand.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -38,8 +38,9 @@ bool isHiddenName(const std::string &name, const std::string &prefix) {
 
 // A hidden name beside `target` that does not exist yet (for the moment before the rename).
 std::string hiddenName(const std::filesystem::path &target) {
+  // From the kernel: OpenSSL's generator would first read its configuration.
   uint8_t random[kSuffixLength];
-  if (RAND_bytes(random, sizeof random) != 1)
+  if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
     throw Error("no random bytes for a file name");
   std::string name = hiddenPrefix(target);
   for (uint8_t b : random)

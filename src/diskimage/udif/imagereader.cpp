@@ -242,18 +242,40 @@ bool ImageReader::knownZero(uint64_t offset, uint64_t length) const {
     return false;
   for (uint64_t at = offset; at < offset + length;) {
     const ChunkEntry &chunk = chunkAt(at / kSectorSize);
-    if (chunk.type != kChunkZero && chunk.type != kChunkIgnore)
+    const uint64_t end =
+        std::min(offset + length, (chunk.sector + chunk.sectorCount) * kSectorSize);
+    if (chunk.type == kChunkRaw) {
+      const uint64_t within = at - chunk.sector * kSectorSize;
+      if (!mContainer->knownZero(chunk.offset + within, end - at))
+        return false;
+    } else if (chunk.type != kChunkZero && chunk.type != kChunkIgnore) {
       return false;
-    at = (chunk.sector + chunk.sectorCount) * kSectorSize;
+    }
+    at = end;
   }
   return true;
 }
 
-void ImageReader::verifyDataFork() const {
+bool ImageReader::readsConcurrently() const {
+  return mContainer->readsConcurrently() &&
+         std::all_of(mIndex.begin(), mIndex.end(), [](const ChunkEntry *c) {
+           return c->type == kChunkRaw || c->type == kChunkZero || c->type == kChunkIgnore;
+         });
+}
+
+bool ImageReader::dataForkIsVolume() const {
+  return isFlat() && mDataForkOffset == 0 && mDataForkLength == size();
+}
+
+void ImageReader::verifyDataFork(std::optional<uint32_t> volumeCrc) const {
+  if (volumeCrc && !dataForkIsVolume())
+    throw Error("the volume's checksum stands in for the data fork's only in a flat image");
   if (mDataForkCrc) {
     // A plain file is read on all cores; a decrypted view in order.
     uint32_t crc = 0;
-    if (const auto *file = dynamic_cast<const FileDevice *>(mContainer.get())) {
+    if (volumeCrc) {
+      crc = *volumeCrc;
+    } else if (const auto *file = dynamic_cast<const FileDevice *>(mContainer.get())) {
       crc = fileCrc(*file, mDataForkOffset, mDataForkLength);
     } else {
       std::vector<uint8_t> buffer(kChunkBytes);

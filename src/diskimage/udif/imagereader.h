@@ -41,10 +41,18 @@ public:
   uint64_t volumeOffset() const;
   // Whether every chunk is raw and the data fork is the device itself (a read/write image).
   bool isFlat() const;
+  // Zero chunks, and raw chunks stored in holes of the container.
   bool knownZero(uint64_t offset, uint64_t length) const override;
+  // When no chunk needs expanding (which goes through the one cached chunk) and the container
+  // reads concurrently.
+  bool readsConcurrently() const override;
+  // Whether the data fork holds exactly the volume's bytes in order (a read/write image), so
+  // that the volume's checksum is the data fork's.
+  bool dataForkIsVolume() const;
   // Compares the data fork's and the master checksum (when stored); throws Error on a
-  // mismatch.
-  void verifyDataFork() const;
+  // mismatch. When the data fork is the volume, `volumeCrc` may give the CRC32 of the volume's
+  // bytes as read through this reader: the data fork is then not read again.
+  void verifyDataFork(std::optional<uint32_t> volumeCrc = std::nullopt) const;
   // verifyDataFork(), then expands every partition and compares its stored checksum.
   void verify() const;
 

@@ -9,9 +9,13 @@
 #include "diskimage/udif/zerocrc.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <libdeflate.h>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace diskimage::udif {
@@ -19,36 +23,105 @@ namespace diskimage::udif {
 namespace {
 
 struct EncodedChunk {
-  uint32_t type;
-  std::vector<uint8_t> data;
-  uint32_t inputCrc;  // CRC32 of the expanded bytes
-  uint32_t outputCrc; // CRC32 of `data`
-  size_t inputLength;
+  uint32_t type = kChunkZero;
+  size_t inputLength = 0;
+  uint32_t inputCrc = 0;       // CRC32 of the expanded bytes
+  uint32_t outputCrc = 0;      // CRC32 of the stored bytes
+  std::vector<uint8_t> input;  // the expanded bytes, as a raw chunk stores them
+  std::vector<uint8_t> packed; // what a chunk of another type stores
+
+  std::span<const uint8_t> stored() const {
+    if (type == kChunkRaw)
+      return input;
+    return packed;
+  }
 };
 
-bool allZero(const std::vector<uint8_t> &bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+// Whether every byte is zero: 64 at a time, which the compiler vectorises; data that is not
+// zeros mostly shows it in the first few.
+bool allZero(std::span<const uint8_t> bytes) {
+  size_t i = 0;
+  for (; i + 64 <= bytes.size(); i += 64) {
+    uint64_t w[8];
+    std::memcpy(w, bytes.data() + i, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) != 0)
+      return false;
+  }
+  for (; i < bytes.size(); ++i)
+    if (bytes[i] != 0)
+      return false;
+  return true;
 }
 
-EncodedChunk encodeChunk(std::vector<uint8_t> input, const ChunkCodec &codec,
-                         const WriteOptions &options) {
-  EncodedChunk out{kChunkRaw, {}, 0, 0, input.size()};
-  out.inputCrc = libdeflate_crc32(0, input.data(), input.size());
+// Fills in the chunk whose `input` holds its bytes. Each byte is checksummed once: a raw
+// chunk's stored bytes are its input, a zero chunk's CRC needs no reading.
+void encodeChunk(EncodedChunk &chunk, const ChunkCodec &codec, const WriteOptions &options) {
+  const std::span<const uint8_t> input = chunk.input;
   if (!options.flat && allZero(input)) {
-    out.type = kChunkZero;
-  } else if (!options.flat && codec.type != kChunkRaw) {
-    codec.encode(input, out.data, options.level);
-    // Data that does not shrink is kept raw, as hdiutil does.
-    if (out.data.size() < input.size())
-      out.type = codec.type;
-    else
-      out.data = std::move(input);
-  } else {
-    out.data = std::move(input);
+    chunk.type = kChunkZero;
+    chunk.inputCrc = crc32OfZeros(input.size());
+    return;
   }
-  out.outputCrc = libdeflate_crc32(0, out.data.data(), out.data.size());
-  return out;
+  chunk.inputCrc = libdeflate_crc32(0, input.data(), input.size());
+  if (!options.flat && codec.type != kChunkRaw) {
+    codec.encode(input, chunk.packed, options.level);
+    // Data that does not shrink is kept raw, as hdiutil does.
+    if (chunk.packed.size() < input.size()) {
+      chunk.type = codec.type;
+      chunk.outputCrc = libdeflate_crc32(0, chunk.packed.data(), chunk.packed.size());
+      return;
+    }
+  }
+  chunk.type = kChunkRaw;
+  chunk.outputCrc = chunk.inputCrc;
 }
+
+// The volume as the pool's threads read it, each chunk into the buffer of one already written
+// where there is one (fresh buffers would be zeroed and faulted in page by page for every
+// chunk); one read at a time unless the device reads concurrently. Reading on the pool's
+// threads keeps the reads off a thread of their own, which a busy machine would leave waiting
+// while the compressing threads run.
+class ChunkReader {
+public:
+  explicit ChunkReader(const BlockDevice &volume)
+      : mVolume(volume), mConcurrent(volume.readsConcurrently()) {}
+
+  bool knownZero(uint64_t offset, size_t length) {
+    const auto lock = exclusive();
+    return mVolume.knownZero(offset, length);
+  }
+
+  void read(uint64_t offset, EncodedChunk &chunk) {
+    {
+      std::lock_guard lock(mSpareMutex);
+      if (!mSpare.empty()) {
+        chunk.input = std::move(mSpare.back());
+        mSpare.pop_back();
+      }
+    }
+    chunk.input.resize(chunk.inputLength);
+    const auto lock = exclusive();
+    mVolume.readAt(offset, chunk.input.data(), chunk.input.size());
+  }
+
+  void recycle(std::vector<uint8_t> buffer) {
+    if (buffer.capacity() == 0)
+      return;
+    std::lock_guard lock(mSpareMutex);
+    mSpare.push_back(std::move(buffer));
+  }
+
+private:
+  std::unique_lock<std::mutex> exclusive() {
+    return mConcurrent ? std::unique_lock<std::mutex>() : std::unique_lock(mReadMutex);
+  }
+
+  const BlockDevice &mVolume;
+  const bool mConcurrent;
+  std::mutex mReadMutex;
+  std::mutex mSpareMutex;
+  std::vector<std::vector<uint8_t>> mSpare;
+};
 
 uint64_t checkedSectors(uint64_t bytes) {
   if (bytes % kSectorSize != 0)
@@ -67,51 +140,62 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   layout.segmentId = options.segmentId ? *options.segmentId : randomSegmentId();
   layout.partitionName = partitionNameFor(volume);
 
-  ThreadPool pool(options.threads);
+  ChunkReader reader(volume);
+  std::atomic<bool> stopped = false; // what is still queued is not wanted
+  // No more threads than chunks: starting them costs a small image more than its bytes do.
+  const uint64_t chunks = (volume.size() + kChunkBytes - 1) / kChunkBytes;
+  const unsigned cores = options.threads ? options.threads : std::thread::hardware_concurrency();
+  ThreadPool pool(unsigned(std::clamp<uint64_t>(chunks, 1, std::max(1u, cores))));
   // Chunks in flight: enough to keep every thread busy, and a cap that bounds memory (each
   // holds at most two chunk buffers) on machines with many cores.
   const size_t window = std::min<size_t>(pool.size() * 2 + 1, 64);
   std::deque<std::future<EncodedChunk>> pending;
   const uint64_t total = volume.size();
   uint64_t readOffset = 0;
-
-  auto writeOne = [&] {
-    EncodedChunk chunk = pending.front().get();
-    pending.pop_front();
-    ChunkEntry entry;
-    entry.type = chunk.type;
-    entry.sector =
-        layout.chunks.empty() ? 0 : layout.chunks.back().sector + layout.chunks.back().sectorCount;
-    entry.sectorCount = chunk.inputLength / kSectorSize;
-    entry.offset = sink.position();
-    entry.length = chunk.data.size();
-    sink.write(chunk.data.data(), chunk.data.size());
-    layout.partitionCrc =
-        uint32_t(crc32_combine(layout.partitionCrc, chunk.inputCrc, z_off_t(chunk.inputLength)));
-    layout.dataForkCrc =
-        uint32_t(crc32_combine(layout.dataForkCrc, chunk.outputCrc, z_off_t(chunk.data.size())));
-    layout.chunks.push_back(entry);
-  };
-
-  while (readOffset < total || !pending.empty()) {
+  // Reading and encoding run on the pool's threads, writing on this one.
+  const auto queueMore = [&] {
     while (readOffset < total && pending.size() < window) {
       const size_t length = size_t(std::min<uint64_t>(kChunkBytes, total - readOffset));
-      if (!options.flat && volume.knownZero(readOffset, length)) {
+      EncodedChunk chunk;
+      chunk.inputLength = length;
+      if (!options.flat && reader.knownZero(readOffset, length)) {
         // Zeros the source already knows cost no reading, however many it claims.
+        chunk.inputCrc = crc32OfZeros(length);
         std::promise<EncodedChunk> zeros;
-        zeros.set_value(EncodedChunk{kChunkZero, {}, crc32OfZeros(length), 0, length});
+        zeros.set_value(std::move(chunk));
         pending.push_back(zeros.get_future());
-        readOffset += length;
-        continue;
+      } else {
+        pending.push_back(pool.submit([&, offset = readOffset, chunk = std::move(chunk)]() mutable {
+          if (!stopped) {
+            reader.read(offset, chunk);
+            encodeChunk(chunk, *codec, options);
+          }
+          return std::move(chunk);
+        }));
       }
-      std::vector<uint8_t> input(length);
-      volume.readAt(readOffset, input.data(), input.size());
-      readOffset += input.size();
-      pending.push_back(pool.submit([input = std::move(input), codec, &options]() mutable {
-        return encodeChunk(std::move(input), *codec, options);
-      }));
+      readOffset += length;
     }
-    writeOne();
+  };
+  try {
+    for (uint64_t sector = 0; sector < layout.sectorCount;) {
+      queueMore();
+      EncodedChunk chunk = pending.front().get();
+      pending.pop_front();
+      const std::span<const uint8_t> stored = chunk.stored();
+      const ChunkEntry entry{chunk.type, sector, chunk.inputLength / kSectorSize, sink.position(),
+                             stored.size()};
+      sink.write(stored.data(), stored.size());
+      layout.partitionCrc =
+          uint32_t(crc32_combine(layout.partitionCrc, chunk.inputCrc, z_off_t(chunk.inputLength)));
+      layout.dataForkCrc =
+          uint32_t(crc32_combine(layout.dataForkCrc, chunk.outputCrc, z_off_t(stored.size())));
+      layout.chunks.push_back(entry);
+      sector += entry.sectorCount;
+      reader.recycle(std::move(chunk.input));
+    }
+  } catch (...) {
+    stopped = true;
+    throw;
   }
   layout.dataForkLength = sink.position();
   writeTrailer(sink, layout);

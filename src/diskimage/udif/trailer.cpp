@@ -4,7 +4,7 @@
 #include "diskimage/io/error.h"
 #include "diskimage/udif/base64.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <zlib.h>
 
 namespace diskimage::udif {
@@ -91,8 +91,10 @@ std::string partitionNameFor(const BlockDevice &volume) {
 }
 
 std::array<uint8_t, 16> randomSegmentId() {
+  // From the kernel: OpenSSL's generator would first read its configuration, which costs a
+  // small image's convert more than its bytes do.
   std::array<uint8_t, 16> id{};
-  if (RAND_bytes(id.data(), int(id.size())) != 1)
+  if (::getrandom(id.data(), id.size(), 0) != ssize_t(id.size()))
     throw Error("no random bytes for the image id");
   id[6] = uint8_t((id[6] & 0x0F) | 0x40); // version 4 UUID
   id[8] = uint8_t((id[8] & 0x3F) | 0x80);

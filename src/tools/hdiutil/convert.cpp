@@ -62,9 +62,19 @@ int convert(const std::vector<std::string> &args) {
   const auto reader = openImageFile(input, output.passphrase);
   const auto &partitions = reader->partitions();
   const bool oneChecked = partitions.size() == 1 && partitions[0].hasCrc;
-  verifyImageFile(*reader, input, oneChecked);
-  // The output is only kept when the bytes read match the source's checksum.
+  // A flat image's data fork is its volume: its checksum is checked on the bytes as they are
+  // copied, not in a pass of its own.
+  const bool flat = reader->dataForkIsVolume();
+  if (!oneChecked || !flat)
+    verifyImageFile(*reader, input, oneChecked);
+  // The output is only kept when the bytes read match the source's checksums.
   writeImageFile(*reader, out, output, [&](uint32_t crc) {
+    try {
+      if (flat)
+        reader->verifyDataFork(crc);
+    } catch (const Error &error) {
+      throw Error(input + ": " + error.what());
+    }
     if (oneChecked && crc != partitions[0].storedCrc)
       throw Error(input + ": damaged image: checksum mismatch");
   });

@@ -225,7 +225,7 @@ void BlockWriter::flush() {
   for (size_t i = mLiterals.size(); i > 0;) {
     i -= 4;
     for (int k = 3; k >= 0; --k)
-      fse::encode(literalState[k], literalTable[mLiterals[i + k]], kLiteralStates, literalBits);
+      fse::encode(literalState[k], literalTable[mLiterals[i + k]], literalBits);
     literalBits.flush();
   }
   int literalUnused = 0;
@@ -239,11 +239,11 @@ void BlockWriter::flush() {
     const Entry &e = mEntries[--i];
     const uint8_t ds = distanceSymbol(e.d), ms = kMSymbol.symbol[e.m], ls = kLSymbol.symbol[e.l];
     lmdBits.push(e.d - kD.base[ds], kD.extra[ds]);
-    fse::encode(dState, dTable[ds], kDStates, lmdBits);
+    fse::encode(dState, dTable[ds], lmdBits);
     lmdBits.push(e.m - kM.base[ms], kM.extra[ms]);
-    fse::encode(mState, mTable[ms], kMStates, lmdBits);
+    fse::encode(mState, mTable[ms], lmdBits);
     lmdBits.push(e.l - kL.base[ls], kL.extra[ls]);
-    fse::encode(lState, lTable[ls], kLStates, lmdBits);
+    fse::encode(lState, lTable[ls], lmdBits);
     lmdBits.flush();
   }
   int lmdUnused = 0;

@@ -65,7 +65,8 @@ void buildEncoder(std::span<const uint16_t> freqs, uint32_t states, EncoderEntry
     }
     const int k = shiftOf(uint32_t(f), states);
     const int32_t j0 = int32_t((2 * states) >> k) - f;
-    table[i] = {(f << k) - int32_t(states), k, offset - f, offset + j0};
+    // (state + states) >> k for the high states, the states being a multiple of 2^k.
+    table[i] = {(f << k) - int32_t(states), k, offset - f + int32_t(states >> k), offset + j0};
     offset += f;
   }
 }

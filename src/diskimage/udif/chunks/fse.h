@@ -19,7 +19,7 @@ void normalize(std::span<const uint32_t> counts, std::span<uint16_t> freqs, uint
 struct EncoderEntry {
   int32_t threshold; // states from here take k bits, those below k - 1
   int32_t k;
-  int32_t deltaHigh;
+  int32_t deltaHigh; // the next state is delta + (state >> bits)
   int32_t deltaLow;
 };
 
@@ -116,16 +116,14 @@ private:
   bool mOverrun = false;
 };
 
-// One encoding step: writes the bits of `state` the decoder reads back and moves it on.
-inline void encode(uint32_t &state, const EncoderEntry &e, uint32_t states, BitWriter &out) {
+// One encoding step: writes the bits of `state` the decoder reads back and moves it on. Without
+// branches: which side of the threshold a state falls on is as good as random.
+inline void encode(uint32_t &state, const EncoderEntry &e, BitWriter &out) {
   const int32_t s = int32_t(state);
-  if (s >= e.threshold) {
-    out.push(uint32_t(s) & ((uint32_t(1) << e.k) - 1), e.k);
-    state = uint32_t(e.deltaHigh + ((s + int32_t(states)) >> e.k));
-  } else {
-    out.push(uint32_t(s) & ((uint32_t(1) << (e.k - 1)) - 1), e.k - 1);
-    state = uint32_t(e.deltaLow + (s >> (e.k - 1)));
-  }
+  const bool high = s >= e.threshold;
+  const int bits = e.k - 1 + int(high);
+  out.push(uint32_t(s) & ((uint32_t(1) << bits) - 1), bits);
+  state = uint32_t((high ? e.deltaHigh : e.deltaLow) + (s >> bits));
 }
 
 } // namespace diskimage::fse

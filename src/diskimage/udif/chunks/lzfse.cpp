@@ -21,6 +21,9 @@ constexpr uint32_t kLzvn = 0x6E787662;      // 'bvxn'
 constexpr uint32_t kEntropyV1 = 0x31787662; // 'bvx1'
 constexpr uint32_t kEntropyV2 = 0x32787662; // 'bvx2'
 
+// Below this, entropy coding's tables cost more than LZVN's opcodes save.
+constexpr size_t kLzvnBelow = 4096;
+
 void put32(std::vector<uint8_t> &out, size_t at, uint32_t v) {
   for (int k = 0; k < 4; ++k)
     out[at + k] = uint8_t(v >> (8 * k));
@@ -65,17 +68,15 @@ std::vector<uint8_t> compress(std::span<const uint8_t> input) {
   for (size_t at = 0; at < input.size(); at += kMaxBlockSize) {
     const auto piece = input.subspan(at, std::min(kMaxBlockSize, input.size() - at));
     const std::vector<lz::Sequence> parse = lz::parse(piece);
-    // The same parse coded both ways; the smaller is kept.
-    const size_t lzvnSize = 12 + lzvn::encodedSize(piece, parse);
     const size_t start = out.size();
-    if (!incompressible(piece, parse))
-      encodeEntropy(piece, parse, out);
-    if (out.size() == start || lzvnSize <= out.size() - start) {
+    if (piece.size() < kLzvnBelow || incompressible(piece, parse)) {
       out.resize(start + 12);
       lzvn::encode(piece, parse, out);
       put32(out, start, kLzvn);
       put32(out, start + 4, uint32_t(piece.size()));
       put32(out, start + 8, uint32_t(out.size() - start - 12));
+    } else {
+      encodeEntropy(piece, parse, out);
     }
   }
   append32(out, kEnd);

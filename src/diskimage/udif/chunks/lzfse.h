@@ -9,8 +9,9 @@
 //   'bvx-' n_raw, then n_raw stored bytes
 //   'bvxn' n_raw, n_payload, then n_payload bytes of LZVN (see lzvn.h)
 //   'bvx1' / 'bvx2' entropy-coded blocks (see entropyblock.h)
-// The writer codes each piece of input both as 'bvx2' blocks and as one 'bvxn' block and keeps
-// the smaller; it never emits 'bvx-', on which some readers (7-Zip among them) fail.
+// The writer codes each piece of input as 'bvx2' blocks, or as one 'bvxn' block when it is
+// small or nearly all literals of even frequencies (compressed or random data); it never emits
+// 'bvx-', on which some readers (7-Zip among them) fail.
 namespace diskimage::lzfse {
 
 // The largest piece of input coded on its own; longer inputs take several pieces.

@@ -28,9 +28,6 @@ namespace diskimage::lzvn {
 void encode(std::span<const uint8_t> input, std::span<const lz::Sequence> parse,
             std::vector<uint8_t> &out);
 
-// The number of bytes encode() would append, without writing them.
-size_t encodedSize(std::span<const uint8_t> input, std::span<const lz::Sequence> parse);
-
 // Decodes the stream `input` into buffer[start, start + length). Matches may reach back to
 // buffer.data() (output of earlier blocks). Throws diskimage::Error unless the stream fills
 // exactly `length` bytes, then ends with its end marker as the last bytes of `input`.

@@ -16,22 +16,16 @@ constexpr size_t kMaxRun = 271;   // longest literal run or previous-distance ma
 // would land on the undefined opcodes 0111xxxx and 1101xxxx or on the medium form.
 constexpr size_t kShortMatchMax[4] = {10, 8, 6, 4};
 
-// Where the opcodes go: appended to a vector, or only counted.
+// Appends the opcodes to a vector.
 struct Appender {
   std::vector<uint8_t> &out;
   void put(uint8_t b) { out.push_back(b); }
   void put(const uint8_t *p, size_t n) { out.insert(out.end(), p, p + n); }
 };
 
-struct Counter {
-  size_t bytes = 0;
-  void put(uint8_t) { ++bytes; }
-  void put(const uint8_t *, size_t n) { bytes += n; }
-};
-
-template <class Sink> class Emitter {
+class Emitter {
 public:
-  explicit Emitter(Sink &out) : mOut(out) {}
+  explicit Emitter(Appender &out) : mOut(out) {}
 
   // Literal-only operations for `count` bytes.
   void literals(const uint8_t *p, size_t count) {
@@ -93,14 +87,13 @@ public:
   }
 
 private:
-  Sink &mOut;
+  Appender &mOut;
   size_t mPrevDistance = 0;
 };
 
-template <class Sink>
-void emit(std::span<const uint8_t> input, std::span<const lz::Sequence> parse, Sink &out) {
+void emit(std::span<const uint8_t> input, std::span<const lz::Sequence> parse, Appender &out) {
   const uint8_t *base = input.data();
-  Emitter<Sink> emit(out);
+  Emitter emit(out);
   size_t pos = 0;
   size_t litStart = 0;
   for (const lz::Sequence &s : parse) {
@@ -126,12 +119,6 @@ void encode(std::span<const uint8_t> input, std::span<const lz::Sequence> parse,
             std::vector<uint8_t> &out) {
   Appender sink{out};
   emit(input, parse, sink);
-}
-
-size_t encodedSize(std::span<const uint8_t> input, std::span<const lz::Sequence> parse) {
-  Counter sink;
-  emit(input, parse, sink);
-  return sink.bytes;
 }
 
 } // namespace diskimage::lzvn

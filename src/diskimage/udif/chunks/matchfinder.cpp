@@ -1,6 +1,10 @@
-// Match finder: hash chains over 8-byte prefixes, which reach far back for long matches in
-// text made of a few common words, then the two newest positions of a 4-byte prefix for
-// short ones; skips ahead through stretches without matches (compressed or random bytes).
+// Match finder: hash buckets of the newest positions of each 4-byte prefix and of each 8-byte
+// prefix (which reach far back for long matches in text made of a few common words), each
+// with the prefix itself beside it so that most wrong candidates cost no look at the input.
+// Matches are chosen by the bits they save, so a repeat of the previous distance, which costs
+// next to nothing to code, wins over a slightly longer match elsewhere; that keeps the parse
+// of regular data (listings, tables) regular. Stretches without matches (compressed or random
+// bytes) are skipped through ever faster.
 
 #include "diskimage/udif/chunks/matchfinder.h"
 
@@ -11,14 +15,21 @@ namespace diskimage::lz {
 
 namespace {
 
-constexpr int kLongBits = 15;          // long-prefix hash heads
-constexpr int kShortBits = 14;         // short-prefix hash buckets
-constexpr size_t kSlots = kWindow + 1; // chain links kept, by position modulo kSlots
-constexpr size_t kMinMatch = 4;        // 3-byte matches rarely pay for their coding
-constexpr int kLongChain = 8;          // candidates sharing 8 bytes looked at per position
-constexpr int kPatience = 4;           // ... and in a row without a longer match
-constexpr size_t kGoodEnough = 128;    // stop searching from here
-constexpr size_t kLazyBelow = 8;       // only shorter matches try one byte further on
+constexpr int kShortBits = 14;     // 4-byte prefix buckets
+constexpr int kLongBits = 14;      // 8-byte prefix buckets
+constexpr int kWays = 4;           // positions per bucket, newest first
+constexpr size_t kMinMatch = 4;    // 3-byte matches rarely pay for their coding
+constexpr size_t kLazyBelow = 8;   // shorter matches try one byte further on
+constexpr size_t kSparseFrom = 64; // matches this long enter every 8th position only
+constexpr size_t kAhead = 4;       // positions between fetching a bucket and using it
+
+// What a match saves against literals, in eighths of a bit: each byte about 6 bits, less its
+// distance, about bit_width + 4 bits unless it repeats the previous one.
+int score(size_t length, size_t distance, size_t rep) {
+  const int cost = distance == rep ? 8 : 8 * (int(std::bit_width(distance)) + 4);
+  return 48 * int(length) - cost;
+}
+constexpr int kLiteralScore = 32; // what the lazy step pays for the literal it adds
 
 uint32_t load32(const uint8_t *p) {
   uint32_t v;
@@ -26,13 +37,17 @@ uint32_t load32(const uint8_t *p) {
   return v;
 }
 
-uint32_t shortHash(const uint8_t *p) {
-  return (load32(p) * 2654435761u) >> (32 - kShortBits);
-}
-
-uint32_t longHash(const uint8_t *p) {
+uint64_t load64(const uint8_t *p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+uint32_t shortHash(uint64_t v) {
+  return (uint32_t(v) * 2654435761u) >> (32 - kShortBits);
+}
+
+uint32_t longHash(uint64_t v) {
   return uint32_t((v * 0x9E3779B185EBCA87ull) >> (64 - kLongBits));
 }
 
@@ -40,11 +55,9 @@ uint32_t longHash(const uint8_t *p) {
 size_t commonLength(const uint8_t *a, const uint8_t *b, size_t limit) {
   size_t n = 0;
   while (n + 8 <= limit) {
-    uint64_t x, y;
-    std::memcpy(&x, a + n, 8);
-    std::memcpy(&y, b + n, 8);
-    if (x != y)
-      return n + std::countr_zero(x ^ y) / 8; // little-endian: first differing byte
+    const uint64_t x = load64(a + n) ^ load64(b + n);
+    if (x != 0)
+      return n + std::countr_zero(x) / 8; // little-endian: first differing byte
     n += 8;
   }
   while (n < limit && a[n] == b[n])
@@ -52,86 +65,111 @@ size_t commonLength(const uint8_t *a, const uint8_t *b, size_t limit) {
   return n;
 }
 
+// The newest positions of one hash, each with 4 bytes of its prefix (the 8-byte table keeps
+// the 4 that its bucket's hash mixed in last), in one half of a cache line.
+struct alignas(32) Bucket {
+  uint32_t check[kWays];
+  int32_t pos[kWays];
+};
+// Positions of empty slots: so far back that they are never within the window.
+constexpr int32_t kNowhere = -(1 << 30);
+
 // The tables, kept per thread: allocating them for every chunk costs more than filling them.
-// Small (768 KiB), so that with the chunk they stay in the core's cache when every core
+// Small (1 MiB), so that with the chunk they mostly stay in the core's cache when every core
 // compresses at once.
 struct Tables {
-  std::vector<int32_t> longHead;   // newest position of each 8-byte hash
-  std::vector<int32_t> longPrev;   // the one before it, by position modulo kSlots
-  std::vector<int32_t> shortPairs; // the two newest positions of each 4-byte hash
+  std::vector<Bucket> shortBuckets;
+  std::vector<Bucket> longBuckets;
+};
+
+struct Match {
+  size_t length = 0; // 0: none
+  size_t distance = 0;
+  int score = 0;
 };
 
 class Matcher {
 public:
   Matcher(std::span<const uint8_t> input, Tables &tables)
       : mBase(input.data()), mSize(input.size()), mT(tables) {
-    mT.longHead.assign(size_t(1) << kLongBits, -1);
-    mT.longPrev.assign(kSlots, -1);
-    mT.shortPairs.assign(size_t(2) << kShortBits, -1);
+    const Bucket empty{{}, {kNowhere, kNowhere, kNowhere, kNowhere}};
+    mT.shortBuckets.assign(size_t(1) << kShortBits, empty);
+    mT.longBuckets.assign(size_t(1) << kLongBits, empty);
   }
 
   // Whether a match can start at `pos` (there are 8 bytes to hash).
   bool hashable(size_t pos) const { return pos + 8 <= mSize; }
 
-  // Enters `pos` in the 8-byte chains and, unless it lies deep inside a long match (repeated
-  // data, where those chains find everything), among the 4-byte pairs.
-  void insert(size_t pos, bool deep = false) {
-    int32_t &head = mT.longHead[longHash(mBase + pos)];
-    mT.longPrev[pos & (kSlots - 1)] = head;
-    head = int32_t(pos);
-    if (deep)
-      return;
-    int32_t *pair = &mT.shortPairs[2 * shortHash(mBase + pos)];
-    pair[1] = pair[0];
-    pair[0] = int32_t(pos);
+  // Enters `pos` in both tables, and fetches the buckets a few positions on into the cache:
+  // waiting for them is most of what finding matches costs.
+  void insert(size_t pos) {
+    if (hashable(pos + kAhead)) {
+      const uint64_t ahead = load64(mBase + pos + kAhead);
+      __builtin_prefetch(&mT.longBuckets[longHash(ahead)], 1);
+      __builtin_prefetch(&mT.shortBuckets[shortHash(ahead)], 1);
+    }
+    const uint64_t v = load64(mBase + pos);
+    push(mT.longBuckets[longHash(v)], uint32_t(v >> 32), pos);
+    push(mT.shortBuckets[shortHash(v)], uint32_t(v), pos);
   }
 
-  // The longest earlier match for `pos` (not yet inserted); length 0 when none. Candidates
-  // sharing 8 bytes come first, newest first, until a few in a row find nothing longer; the two
-  // newest sharing 4 only when those found nothing as long.
-  void find(size_t pos, size_t &bestLength, size_t &bestDistance) const {
-    bestLength = 0;
-    bestDistance = 0;
-    int32_t cand = mT.longHead[longHash(mBase + pos)];
-    for (int depth = 0, fruitless = 0; cand >= 0 && depth < kLongChain; ++depth) {
-      const size_t before = bestLength;
-      if (!consider(size_t(cand), pos, bestLength, bestDistance))
-        break;
-      fruitless = bestLength > before ? 0 : fruitless + 1;
-      if (fruitless == kPatience)
-        break;
-      const int32_t next = mT.longPrev[size_t(cand) & (kSlots - 1)];
-      if (next >= cand)
-        break; // the slot was reused by a newer position
-      cand = next;
+  // The match at `pos` (not yet inserted) that saves the most: at the previous distance
+  // `rep`, then among the candidates sharing 8 bytes, and only when those found none as long
+  // among those sharing 4.
+  Match find(size_t pos, size_t rep) const {
+    Match best;
+    const uint64_t v = load64(mBase + pos);
+    if (rep != 0 && rep <= pos && load32(mBase + pos - rep) == uint32_t(v))
+      consider(pos - rep, pos, rep, best);
+    const Bucket &longBucket = mT.longBuckets[longHash(v)];
+    for (int k = 0; k < kWays; ++k)
+      if (longBucket.check[k] == uint32_t(v >> 32))
+        consider(longBucket.pos[k], pos, rep, best);
+    if (best.length >= 8)
+      return best;
+    const Bucket &shortBucket = mT.shortBuckets[shortHash(v)];
+    for (int k = 0; k < kWays; ++k)
+      if (shortBucket.check[k] == uint32_t(v))
+        consider(shortBucket.pos[k], pos, rep, best);
+    return best;
+  }
+
+  // The match at the distance `rep`, if at least kMinMatch long.
+  Match repeat(size_t pos, size_t rep) const {
+    Match match;
+    if (rep != 0 && rep <= pos && load32(mBase + pos - rep) == load32(mBase + pos)) {
+      match.length = commonLength(mBase + pos - rep, mBase + pos, mSize - pos);
+      match.distance = rep;
     }
-    if (bestLength < 8) {
-      const int32_t *pair = &mT.shortPairs[2 * shortHash(mBase + pos)];
-      for (int k = 0; k < 2 && pair[k] >= 0; ++k)
-        if (!consider(size_t(pair[k]), pos, bestLength, bestDistance))
-          break;
-    }
-    if (bestLength < kMinMatch)
-      bestLength = 0;
+    return match;
   }
 
 private:
-  // Tries the candidate at `c`; false when the search should stop (out of the window, or a
-  // match long enough).
-  bool consider(size_t c, size_t pos, size_t &bestLength, size_t &bestDistance) const {
-    if (c >= pos || pos - c > kWindow)
-      return false;
-    const size_t limit = mSize - pos;
-    if (mBase[c + bestLength] == mBase[pos + bestLength]) {
-      const size_t length = commonLength(mBase + c, mBase + pos, limit);
-      if (length > bestLength) {
-        bestLength = length;
-        bestDistance = pos - c;
-        if (length >= kGoodEnough || length == limit)
-          return false;
-      }
+  // Through a copy, which the compiler keeps in registers (shifting in place costs calls).
+  static void push(Bucket &b, uint32_t check, size_t pos) {
+    Bucket next;
+    next.check[0] = check;
+    next.pos[0] = int32_t(pos);
+    for (int k = 1; k < kWays; ++k) {
+      next.check[k] = b.check[k - 1];
+      next.pos[k] = b.pos[k - 1];
     }
-    return true;
+    b = next;
+  }
+
+  // Keeps the candidate at `c` if it saves more than the best so far; those that cannot be
+  // longer are passed over with a look at one byte.
+  void consider(int64_t c, size_t pos, size_t rep, Match &best) const {
+    const int64_t distance = int64_t(pos) - c;
+    if (distance <= 0 || distance > int64_t(kWindow) || best.length == mSize - pos ||
+        mBase[c + int64_t(best.length)] != mBase[pos + best.length])
+      return;
+    const size_t length = commonLength(mBase + c, mBase + pos, mSize - pos);
+    if (length < kMinMatch)
+      return;
+    const int s = score(length, size_t(distance), rep);
+    if (s > best.score)
+      best = {length, size_t(distance), s};
   }
 
   const uint8_t *mBase;
@@ -146,36 +184,49 @@ std::vector<Sequence> parse(std::span<const uint8_t> input) {
   out.reserve(input.size() / 32 + 1);
   thread_local Tables tables;
   Matcher matcher(input, tables);
+  const uint8_t *base = input.data();
   size_t pos = 0;
   size_t litStart = 0;
   size_t misses = 0;
+  size_t rep = 0;
   while (matcher.hashable(pos)) {
-    size_t length, distance;
-    matcher.find(pos, length, distance);
-    if (length == 0) {
-      matcher.insert(pos);
-      pos += 1 + (misses++ >> 6);
-      continue;
+    // One literal, then the previous distance again: regular data (listings, tables), taken
+    // without a search.
+    Match match = matcher.hashable(pos + 1) ? matcher.repeat(pos + 1, rep) : Match{};
+    if (match.length != 0) {
+      matcher.insert(pos++);
+    } else {
+      match = matcher.find(pos, rep);
+      if (match.length == 0) {
+        matcher.insert(pos);
+        pos += 1 + (misses++ >> 6);
+        continue;
+      }
+      // Lazy step: a match one byte on may save more, even after paying for a literal.
+      while (match.length < kLazyBelow && matcher.hashable(pos + 1)) {
+        const Match next = matcher.find(pos + 1, rep);
+        if (next.score <= match.score + kLiteralScore)
+          break;
+        matcher.insert(pos++);
+        match = next;
+      }
     }
     misses = 0;
-    matcher.insert(pos);
-    // Lazy step: a match one byte on may be worth a literal, if its extra bytes (about 6 bits
-    // each) pay for that literal (about 4) and for any longer distance (1 a doubling).
-    while (length < kLazyBelow && matcher.hashable(pos + 1)) {
-      size_t nextLength, nextDistance;
-      matcher.find(pos + 1, nextLength, nextDistance);
-      const int gain = 6 * (int(nextLength) - int(length)) - 4 -
-                       (int(std::bit_width(nextDistance)) - int(std::bit_width(distance)));
-      if (nextLength <= length || gain <= 0)
-        break;
-      matcher.insert(++pos);
-      length = nextLength;
-      distance = nextDistance;
+    const size_t found = pos;
+    // Back over literals that the match covers too (skipped or missed positions).
+    while (pos > litStart && pos > match.distance &&
+           base[pos - 1] == base[pos - 1 - match.distance]) {
+      --pos;
+      ++match.length;
     }
-    out.push_back({uint32_t(pos - litStart), uint32_t(length), uint32_t(distance)});
-    for (size_t p = pos + 1; p < pos + length && matcher.hashable(p); ++p)
-      matcher.insert(p, length >= kGoodEnough && p + 8 < pos + length);
-    pos += length;
+    out.push_back({uint32_t(pos - litStart), uint32_t(match.length), uint32_t(match.distance)});
+    rep = match.distance;
+    const size_t end = pos + match.length;
+    // Inside long matches (repeated data, found again from their starts) only a few positions.
+    const size_t step = match.length >= kSparseFrom ? 8 : 1;
+    for (size_t p = found; p < end && matcher.hashable(p); p += step)
+      matcher.insert(p);
+    pos = end;
     litStart = pos;
   }
   out.push_back({uint32_t(input.size() - litStart), 0, 0});

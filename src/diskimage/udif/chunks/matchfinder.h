@@ -17,12 +17,13 @@ struct Sequence {
   uint32_t distance;
 };
 
-// The farthest a match reaches back (entropy-coded LZFSE blocks hold up to 262139; LZVN's
-// opcodes up to 65535, so its encoder stores farther matches as literals).
-constexpr size_t kWindow = (size_t(1) << 17) - 1;
+// The farthest a match reaches back: all that entropy-coded LZFSE blocks hold (LZVN's opcodes
+// hold up to 65535, so its encoder stores farther matches as literals).
+constexpr size_t kWindow = 262139;
 
-// Greedy matching over hash chains, with a lazy step for short matches; matches are at least 4
-// bytes long and never reach before input.data(). Depends only on the input.
+// Greedy matching over hash buckets, preferring the previous distance, with a lazy step for
+// short matches; matches are at least 4 bytes long and never reach before input.data().
+// Depends only on the input.
 std::vector<Sequence> parse(std::span<const uint8_t> input);
 
 } // namespace diskimage::lz
