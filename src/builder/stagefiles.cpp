@@ -65,7 +65,8 @@ bool writeAll(int fd, const char *data, size_t size) {
 
 // Copies the rest of `in` to `out` in the kernel where the file systems allow it: a clone
 // shares the blocks (FICLONE), copy_file_range copies without passing the bytes through this
-// process. False with errno set when the kernel cannot, before anything was copied.
+// process. False when it did not: `failed` (with errno) for an error, else the kernel cannot
+// copy these files and nothing was copied yet.
 bool copyInKernel(int in, int out, bool &failed) {
   failed = false;
   if (::ioctl(out, FICLONE, in) == 0)

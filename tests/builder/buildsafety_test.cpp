@@ -339,8 +339,10 @@ TEST_F(BuildSafetyTest, ReadOnlyFoldersLeaveWithTheBuildFolder) {
 
   EXPECT_EQ(build(project), std::nullopt) << fullLog().toStdString();
   EXPECT_EQ(Leftovers::buildFolders(mTempFolder), QStringList());
+  writeFile(output(), "the previous image");
   EXPECT_TRUE(build(failing).has_value());
   EXPECT_EQ(Leftovers::buildFolders(mTempFolder), QStringList());
+  EXPECT_EQ(readFile(output()), "the previous image");
   for (const QString &folder : {resources, resources + "/Strings"})
     QFile::setPermissions(folder, readOnly | exec | QFile::WriteOwner);
 }

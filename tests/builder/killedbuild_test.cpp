@@ -30,6 +30,7 @@ struct KillCase {
   const char *tool; // the tool that waits, standing for the step at which the build is killed
   const char *verb; // its first argument, when the tool has several steps
   bool leavesDevice;
+  bool converting;
 };
 
 void PrintTo(const KillCase &c, std::ostream *out) {
@@ -118,9 +119,21 @@ TEST_P(KilledBuildTest, NextBuildClearsWhatTheKilledOneLeft) {
   killWhileWaiting(project, c);
   ASSERT_GT(mWaiter, 0);
 
-  // What the kill left: the build folder and, from the attach on, the image attached.
+  // What the kill left: the build folder, from the attach on the image attached, and from the
+  // convert on the previous image under a hidden name.
   EXPECT_EQ(QDir(mTemp.path()).entryList({"velmora-build-*"}, QDir::Dirs).size(), 1);
   EXPECT_EQ(Leftovers::devices().size(), c.leavesDevice ? 1 : 0) << c.name;
+  const QString out = path("out");
+  const QStringList aside =
+      QDir(out).entryList({".velmora-previous-*"}, QDir::Files | QDir::Hidden);
+  if (c.converting) {
+    EXPECT_FALSE(QFile::exists(output()));
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(out + u'/' + aside[0]), "the previous image");
+  } else {
+    EXPECT_EQ(readFile(output()), "the previous image");
+    EXPECT_TRUE(aside.isEmpty());
+  }
 
   QStringList log;
   DMGBuilder builder([&log](const QString &line) { log.append(line); },
@@ -141,8 +154,8 @@ TEST_P(KilledBuildTest, NextBuildClearsWhatTheKilledOneLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, KilledBuildTest,
-                         ::testing::Values(KillCase{"WhileMeasuring", "du", "", false},
-                                           KillCase{"WhileLayingOut", "osascript", "", true},
-                                           KillCase{"WhileConverting", "hdiutil", "convert",
-                                                    false}),
+                         ::testing::Values(KillCase{"WhileMeasuring", "du", "", false, false},
+                                           KillCase{"WhileLayingOut", "osascript", "", true, false},
+                                           KillCase{"WhileConverting", "hdiutil", "convert", false,
+                                                    true}),
                          [](const auto &info) { return std::string(info.param.name); });
