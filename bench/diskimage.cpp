@@ -23,6 +23,27 @@
 // threads, read from and written to files as convert does; sizes are the data bytes of both.
 // The reference decoder must expand every LZFSE chunk of ours to the volume's bytes, and 7-Zip
 // (`7zz`, where installed) must test and expand our ULFO images to the same bytes.
+//
+//   bench_diskimage --build [work folder]
+//
+// Whole builds instead: DMGBuilder with the real stand-ins and its real pauses builds the
+// template project holding a 300 MB and a 1.3 GB payload, five times each. Each build is set
+// beside its floor, measured just before and just after it: one `cp -a` of the payload plus
+// libdeflate level 9 of the build's flat image in 1 MiB pieces on every core. Prints
+// min/median/max of each and of the ratio of a build to the mean of its two floors (target at
+// 1.3 GB: <= 1.8), and when each step of the middle build began.
+#include "builder/builderror.h"
+#include "builder/dmgbuilder.h"
+#include "model/dmgproject.h"
+#include "render/builtinarrowlibrary.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -357,16 +378,161 @@ bool benchPayload(const fs::path &work, uint64_t payloadMB) {
   return ok;
 }
 
-// ---- Converts beside their references ----
+// libdeflate level 9 of `image` in 1 MiB pieces (zlib streams, as UDZO holds them) on every
+// core, written to `out` in order: the compression floor of a UDZO convert.
+double deflatePieces(const fs::path &image, const fs::path &out) {
+  const auto start = std::chrono::steady_clock::now();
+  constexpr size_t kPiece = 1 << 20;
+  const int in = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    std::abort();
+  const size_t pieces = (fs::file_size(image) + kPiece - 1) / kPiece;
+  std::vector<std::vector<unsigned char>> packed(pieces);
+  std::atomic<size_t> next = 0;
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+    workers.emplace_back([&] {
+      libdeflate_compressor *compressor = libdeflate_alloc_compressor(9);
+      std::vector<unsigned char> piece(kPiece);
+      for (size_t i; (i = next++) < pieces;) {
+        const ssize_t n = ::pread(in, piece.data(), kPiece, off_t(i * kPiece));
+        if (n <= 0)
+          std::abort();
+        packed[i].resize(libdeflate_zlib_compress_bound(compressor, size_t(n)));
+        packed[i].resize(libdeflate_zlib_compress(compressor, piece.data(), size_t(n),
+                                                  packed[i].data(), packed[i].size()));
+      }
+      libdeflate_free_compressor(compressor);
+    });
+  for (std::thread &worker : workers)
+    worker.join();
+  ::close(in);
+  std::ofstream file(out, std::ios::binary);
+  for (const auto &p : packed)
+    file.write(reinterpret_cast<const char *>(p.data()), std::streamsize(p.size()));
+  file.close();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 struct Spread {
   double min, median, max;
 };
 
-Spread spreadOf(std::vector<double> values) {
+Spread spread(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  return {values.front(), values[values.size() / 2], values.back()};
+  const size_t n = values.size();
+  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {values.front(), median, values.back()};
 }
+
+bool folderHolds(const fs::path &folder, const std::string &prefix) {
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(folder, ec))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      return true;
+  return false;
+}
+
+// One whole build of `payload` (an app folder) into `out`; its wall time, and the time at which
+// each log line came, for where it went.
+double buildOnce(const fs::path &payload, const fs::path &out,
+                 std::vector<std::pair<double, std::string>> &timeline) {
+  QList<DMGItem> items;
+  DMGItem app;
+  app.sourcePath = QString::fromStdString(payload.string());
+  app.displayName = QStringLiteral("Bench.app");
+  items.append(app);
+  items.append(DMGItem::applicationsLink({450, 166}));
+  DMGProject project = DMGProject::templateProject(BuiltInArrowLibrary::defaultArrowPath(),
+                                                   QStringLiteral("Bench"), items);
+  project.format = DMGFormat::compressed;
+  timeline.clear();
+  QElapsedTimer clock;
+  DMGBuilder builder([&](const QString &line) {
+    timeline.emplace_back(clock.nsecsElapsed() / 1e9, line.left(60).toStdString());
+  });
+  clock.start();
+  try {
+    builder.build(project, QUrl::fromLocalFile(QString::fromStdString(out.string())));
+  } catch (const BuildError &error) {
+    std::fprintf(stderr, "build failed: %s\n", qPrintable(error.message()));
+    return -1;
+  }
+  const double seconds = clock.nsecsElapsed() / 1e9;
+  timeline.emplace_back(seconds, "(build returned)");
+  return seconds;
+}
+
+bool benchWholeBuild(const fs::path &work, const fs::path &temp, uint64_t payloadMB, int rounds) {
+  fs::create_directories(work);
+  const fs::path source = work / "source", copy = work / "copy";
+  const fs::path flat = work / "flat.dmg", deflated = work / "flat.deflate", out = work / "out.dmg";
+  generate(source / "Bench.app", payloadMB * 1'000'000);
+  const uint64_t payload = folderBytes(source);
+  const long sizeMB = long(payload / 1024.0 / 1024.0 * 1.4) + 25;
+  // The flat image of the build, as its create makes it.
+  const Run created =
+      timed(std::string(VELMORA_TOOLS_DIR) + "/hdiutil create -srcfolder " + quoted(source) +
+                " -volname Bench -fs HFS+ -fsargs " + "'-c c=64,a=16,e=16' -format UDRW -size " +
+                std::to_string(sizeMB) + "m " + quoted(flat),
+            work);
+  if (created.status != 0)
+    return false;
+  // Nothing a build leaves running in the background may overlap the next measurement.
+  auto settle = [&] {
+    while (folderHolds(temp, "velmora-"))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::sync();
+  };
+  // Each build sits between two floors; its ratio is to their mean.
+  std::vector<double> builds, floors, ratios, copies, deflates;
+  std::vector<std::pair<double, std::string>> timeline, medianTimeline;
+  auto measureFloor = [&] {
+    settle();
+    const double cpSeconds = timed("cp -a " + quoted(source) + " " + quoted(copy), work).seconds;
+    fs::remove_all(copy);
+    const double deflateSeconds = deflatePieces(flat, deflated);
+    fs::remove(deflated);
+    copies.push_back(cpSeconds);
+    deflates.push_back(deflateSeconds);
+    floors.push_back(cpSeconds + deflateSeconds);
+  };
+  bool ok = true;
+  measureFloor();
+  for (int round = 0; round < rounds; ++round) {
+    settle();
+    const double seconds = buildOnce(source / "Bench.app", out, timeline);
+    ok = ok && seconds > 0 && fs::exists(out);
+    fs::remove(out);
+    builds.push_back(seconds);
+    measureFloor();
+    ratios.push_back(seconds / ((floors[size_t(round)] + floors[size_t(round) + 1]) / 2));
+    if (round == rounds / 2)
+      medianTimeline = timeline;
+  }
+  const Spread b = spread(builds), f = spread(floors), r = spread(ratios);
+  const Spread c = spread(copies), d = spread(deflates);
+  std::printf("\nwhole build, payload %.1f MB in %llu files; image %ld MB; %u cores; %d rounds\n",
+              payload / 1e6, (unsigned long long)fileCount(source), sizeMB,
+              std::thread::hardware_concurrency(), rounds);
+  std::printf("%-36s %8s %8s %8s\n", "", "min", "median", "max");
+  std::printf("%-36s %8.2f %8.2f %8.2f\n", "build wall s", b.min, b.median, b.max);
+  std::printf("%-36s %8.2f %8.2f %8.2f\n", "  cp -a s", c.min, c.median, c.max);
+  std::printf("%-36s %8.2f %8.2f %8.2f\n", "  libdeflate-9 in 1 MiB pieces s", d.min, d.median,
+              d.max);
+  std::printf("%-36s %8.2f %8.2f %8.2f\n", "floor s (cp -a + libdeflate-9 pieces)", f.min, f.median,
+              f.max);
+  std::printf("%-36s %8.2f %8.2f %8.2f  (target <= 1.8 at 1.3 GB)%s\n", "build / floor beside it",
+              r.min, r.median, r.max, ok ? "" : "  FAILED");
+  std::printf("build %d, seconds at which its steps began:\n", rounds / 2 + 1);
+  for (const auto &[at, line] : medianTimeline)
+    if (line.rfind("$ hdiutil", 0) == 0 || line.rfind("$ osascript", 0) == 0 ||
+        line.rfind("(", 0) == 0 || line.ends_with("…"))
+      std::printf("  %7.2f  %s\n", at, line.c_str());
+  return ok;
+}
+
+// ---- Converts beside their references ----
 
 // A listing of the numbers from 1 on, one a line, about `bytes` long.
 void writeListing(const fs::path &path, uint64_t bytes) {
@@ -438,7 +604,7 @@ uint64_t referenceConvert(const ReferenceLzfse &codec, const fs::path &image, ui
     std::vector<uint8_t> data;
     bool ready = false;
   };
-  std::vector<Slot> slots(count);
+  std::vector<Slot> pieceSlots(count);
   std::mutex mutex;
   std::condition_variable changed;
   size_t next = 0, written = 0;
@@ -477,8 +643,8 @@ uint64_t referenceConvert(const ReferenceLzfse &codec, const fs::path &image, ui
             result.assign(input.begin(), input.begin() + ptrdiff_t(length));
         }
         std::lock_guard lock(mutex);
-        slots[i].data = std::move(result);
-        slots[i].ready = true;
+        pieceSlots[i].data = std::move(result);
+        pieceSlots[i].ready = true;
         changed.notify_all();
       }
     });
@@ -487,8 +653,8 @@ uint64_t referenceConvert(const ReferenceLzfse &codec, const fs::path &image, ui
     std::vector<uint8_t> data;
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slots[i].ready; });
-      data = std::move(slots[i].data);
+      changed.wait(lock, [&] { return pieceSlots[i].ready; });
+      data = std::move(pieceSlots[i].data);
     }
     for (size_t done = 0; done < data.size();) {
       const ssize_t n = ::write(output, data.data() + done, data.size() - done);
@@ -631,20 +797,20 @@ bool benchConverts(const fs::path &work, const fs::path &source, const std::stri
     }
   }
   fs::remove(udrw);
-  const Spread r = spreadOf(udroRatio), u = spreadOf(udro), c = spreadOf(cp);
+  const Spread r = spread(udroRatio), u = spread(udro), c = spread(cp);
   std::printf("%s, %.1f MB volume, %d rounds, %u threads (min / median / max):\n", what.c_str(),
               volumeBytes / 1e6, rounds, threads);
   std::printf("  UDRO convert %.3f / %.3f / %.3f s, cp of the image %.3f / %.3f / %.3f s, "
               "ratio %.2f / %.2f / %.2f (target <= 1.20)\n",
               u.min, u.median, u.max, c.min, c.median, c.max, r.min, r.median, r.max);
-  const Spread rc = spreadOf(udroCpuRatio);
+  const Spread rc = spread(udroCpuRatio);
   std::printf("  UDRO / cp CPU time (all threads): %.2f / %.2f / %.2f\n", rc.min, rc.median,
               rc.max);
-  const Spread l = spreadOf(ulfo);
+  const Spread l = spread(ulfo);
   std::printf("  ULFO convert %.3f / %.3f / %.3f s, %.3f MB of data\n", l.min, l.median, l.max,
               ulfoBytes / 1e6);
   if (reference) {
-    const Spread f = spreadOf(ref), q = spreadOf(ulfoRatio), p = spreadOf(cpuRatio);
+    const Spread f = spread(ref), q = spread(ulfoRatio), p = spread(cpuRatio);
     std::printf("  reference LZFSE in 1 MiB pieces %.3f / %.3f / %.3f s, %.3f MB of data\n", f.min,
                 f.median, f.max, refBytes / 1e6);
     std::printf("  ULFO / reference: size %.4f, wall %.2f / %.2f / %.2f (targets: size <= 1.00 "
@@ -673,18 +839,41 @@ bool benchAllConverts(const fs::path &work) {
 } // namespace
 
 int main(int argc, char **argv) {
-  bool large = false, convertsOnly = false;
+  bool large = false, convertsOnly = false, build = false;
   std::string folder;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--large") == 0)
       large = true;
     else if (std::strcmp(argv[i], "--converts") == 0)
       convertsOnly = true;
+    else if (std::strcmp(argv[i], "--build") == 0)
+      build = true;
     else
       folder = argv[i];
   }
   std::string pattern = "/tmp/velmora-bench-XXXXXX";
   const fs::path work = folder.empty() ? fs::path(::mkdtemp(pattern.data())) : fs::path(folder);
+  if (build) {
+    // The builds' temporary, volumes and registry folders stay inside the work folder.
+    for (const char *name : {"tmp", "home", "run"})
+      fs::create_directories(work / name);
+    fs::permissions(work / "run", fs::perms::owner_all);
+    ::setenv("TMPDIR", (work / "tmp").c_str(), 1);
+    ::setenv("HOME", (work / "home").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (work / "home" / ".cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (work / "run").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    bool ok = true;
+    for (const uint64_t mb : {300, 1300}) {
+      const fs::path payloadWork = work / (std::to_string(mb) + "MB");
+      ok = benchWholeBuild(payloadWork, work / "tmp", mb, 5) && ok;
+      fs::remove_all(payloadWork);
+    }
+    if (folder.empty())
+      fs::remove_all(work);
+    return ok ? 0 : 1;
+  }
   std::vector<uint64_t> sizes = {50, 300};
   if (large)
     sizes.push_back(1500);

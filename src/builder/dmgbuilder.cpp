@@ -1,13 +1,15 @@
 #include "dmgbuilder.h"
 
 #include "builderror.h"
+#include "buildfolder.h"
 #include "fspath.h"
 #include "hosttools.h"
 #include "model/dmgproject.h"
 #include "model/uuidtext.h"
 #include "shell.h"
+#include "tempfolder.h"
 
-#include <QDir>
+#include <QFile>
 
 #include <filesystem>
 #include <thread>
@@ -16,58 +18,67 @@ namespace {
 
 const QString kHdiutil = QStringLiteral("/usr/bin/hdiutil");
 
-// Removes the build folder when the build ends, however it ends.
-class FolderRemover {
+// Where the image goes. The file at the output path stays safe while the image is made: it is
+// moved aside under a hidden name in the same folder, put back when the build fails (whatever
+// a tool left behind is removed first), and removed once the new image is finished. The image
+// tool appends ".dmg" to a name that does not end in it, so such an image is converted under a
+// hidden name that does, in the same folder, and then renamed to the name chosen.
+class Destination {
 public:
-  explicit FolderRemover(QString path) : mPath(std::move(path)) {}
-  ~FolderRemover() {
-    std::error_code ignored;
-    std::filesystem::remove_all(fsPath(mPath), ignored);
-  }
-  FolderRemover(const FolderRemover &) = delete;
-  FolderRemover &operator=(const FolderRemover &) = delete;
-
-private:
-  QString mPath;
-};
-
-// Keeps the file at the output path safe while the image is produced: it is moved aside
-// under a hidden name in the same folder, put back when the build fails (whatever a tool left
-// at the output path is removed first), and removed once the new image is finished.
-class PreviousOutput {
-public:
-  explicit PreviousOutput(const QString &output) : mOutput(fsPath(output)) {
+  explicit Destination(const QString &output) : mOutput(output) {
+    const std::filesystem::path path = fsPath(output);
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(path.parent_path()));
+    if (!output.endsWith(QLatin1String(".dmg")))
+      mConverted = folder + QStringLiteral("/.velmora-new-") + uuidText(QUuid::createUuid()) +
+                   QStringLiteral(".dmg");
     std::error_code error;
-    if (std::filesystem::symlink_status(mOutput, error).type() ==
+    if (std::filesystem::symlink_status(path, error).type() ==
         std::filesystem::file_type::not_found)
       return;
     const std::filesystem::path aside =
-        mOutput.parent_path() /
+        path.parent_path() /
         fsPath(QStringLiteral(".velmora-previous-") + uuidText(QUuid::createUuid()));
-    std::filesystem::rename(mOutput, aside, error);
+    std::filesystem::rename(path, aside, error);
     if (error)
       throw BuildError(QStringLiteral("Could not replace “%1”: %2").arg(output, describe(error)));
     mAside = aside;
   }
-  ~PreviousOutput() {
+  ~Destination() {
     std::error_code ignored;
+    if (!mConverted.isEmpty())
+      std::filesystem::remove(fsPath(mConverted), ignored);
     if (mFinished) {
       if (mAside)
         std::filesystem::remove(*mAside, ignored);
       return;
     }
-    std::filesystem::remove(mOutput, ignored);
+    std::filesystem::remove(fsPath(mOutput), ignored);
     if (mAside)
-      std::filesystem::rename(*mAside, mOutput, ignored);
+      std::filesystem::rename(*mAside, fsPath(mOutput), ignored);
   }
-  PreviousOutput(const PreviousOutput &) = delete;
-  PreviousOutput &operator=(const PreviousOutput &) = delete;
+  Destination(const Destination &) = delete;
+  Destination &operator=(const Destination &) = delete;
+
+  // The path to give the image tool's convert.
+  const QString &convertedPath() const { return mConverted.isEmpty() ? mOutput : mConverted; }
+
+  // The converted image takes the name chosen.
+  void place() {
+    if (mConverted.isEmpty())
+      return;
+    std::error_code error;
+    std::filesystem::rename(fsPath(mConverted), fsPath(mOutput), error);
+    if (error)
+      throw BuildError(
+          QStringLiteral("Could not move the image to “%1”: %2").arg(mOutput, describe(error)));
+  }
 
   // The new image is complete: the previous file is not needed any more.
   void finish() { mFinished = true; }
 
 private:
-  std::filesystem::path mOutput;
+  QString mOutput;
+  QString mConverted; // empty when the tool converts to the output path itself
   std::optional<std::filesystem::path> mAside;
   bool mFinished = false;
 };
@@ -96,8 +107,14 @@ void DMGBuilder::build(const DMGProject &project, const QUrl &outputURL) {
   validate(project);
   checkOutput(output);
 
-  const QString buildDir = makeTempDir(QStringLiteral("velmora-build"));
-  const FolderRemover remover(buildDir);
+  const QString temp = TempFolder::path();
+  if (temp.isEmpty())
+    throw BuildError(QStringLiteral("There is no temporary folder to build in: “%1” (TMPDIR) "
+                                    "does not exist, and neither does /tmp.")
+                         .arg(qEnvironmentVariable("TMPDIR")));
+  BuildFolder::clearLeftovers(temp);
+  const BuildFolder buildFolder(temp, mLog);
+  const QString buildDir = buildFolder.path();
   const QString stage = buildDir + QStringLiteral("/stage");
   std::error_code error;
   std::filesystem::create_directories(fsPath(stage), error);
@@ -134,8 +151,9 @@ void DMGBuilder::build(const DMGProject &project, const QUrl &outputURL) {
   detach(mount);
 
   mLog(QStringLiteral("Converting to %1…").arg(displayName(project.format)));
-  PreviousOutput previous(output);
-  convert(project, image, output);
+  Destination destination(output);
+  convert(project, image, destination.convertedPath());
+  destination.place();
 
   if (project.internetEnabled) {
     mLog(QStringLiteral("Enabling internet-enable flag…"));
@@ -146,23 +164,17 @@ void DMGBuilder::build(const DMGProject &project, const QUrl &outputURL) {
     sign(project, output);
   if (notarizes(project.signingMode))
     notarize(project, output);
-  previous.finish();
+  destination.finish();
   mLog(QStringLiteral("✅ Done: ") + output);
-}
-
-QString DMGBuilder::makeTempDir(const QString &prefix) const {
-  const QString path = QDir::tempPath() + u'/' + prefix + u'-' + uuidText(QUuid::createUuid());
-  std::error_code error;
-  std::filesystem::create_directories(fsPath(path), error);
-  if (error)
-    throw BuildError(
-        QStringLiteral("Could not create the folder “%1”: %2").arg(path, describe(error)));
-  return path;
 }
 
 qint64 DMGBuilder::sizeForVolume(const QString &stage) const {
   const ShellResult result =
       Shell::run(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), stage});
+  // Without the measurement the image would get the minimum size and fail only when created.
+  if (!result.ok())
+    throw BuildError(QStringLiteral("Could not measure the staged items with du:\n") +
+                     result.stderr);
   return ToolOutput::volumeSizeMB(ToolOutput::duKilobytes(result.stdout));
 }
 

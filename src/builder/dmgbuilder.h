@@ -13,7 +13,8 @@ struct DMGProject;
 
 // Turns one project into a finished disk image by running the disk-image tools in order.
 // One builder serves one build; it works on its own build folder in the temporary
-// directory, which it removes again however the build ends.
+// directory, which it removes again however the build ends, and first clears what killed
+// builds left there (BuildFolder).
 class DMGBuilder final {
 public:
   using LogFunction = std::function<void(const QString &)>;
@@ -29,7 +30,6 @@ public:
 
 private:
   void validate(const DMGProject &project) const;
-  QString makeTempDir(const QString &prefix) const;
   void stageItems(const DMGProject &project, const QString &stage) const;
   void stageLicense(const DMGProject &project, const QString &stage) const;
   std::optional<QString> stageBackground(const DMGProject &project, const QString &stage);

@@ -3,6 +3,7 @@
 #include "fspath.h"
 #include "model/dmgproject.h"
 #include "stagefiles.h"
+#include "volumenames.h"
 
 #include <QFileInfo>
 
@@ -60,8 +61,8 @@ bool writesLicense(const DMGProject &project) {
   return project.licenseEnabled && !project.licenseText.trimmed().isEmpty();
 }
 
-// The entries the build itself writes at the top of the volume. The volume ignores case, so
-// no item may take one of these names in any spelling.
+// The entries the build itself writes at the top of the volume. No item may take a name that
+// the volume's file system takes for one of these.
 QStringList buildOwnNames(const DMGProject &project) {
   QStringList names = {QStringLiteral(".background"), QStringLiteral(".DS_Store")};
   if (writesLicense(project))
@@ -71,19 +72,17 @@ QStringList buildOwnNames(const DMGProject &project) {
   return names;
 }
 
-void checkNotBuildOwn(const DMGItem &item, const QStringList &buildOwn) {
+void checkNotBuildOwn(const DMGItem &item, const QStringList &buildOwn, FilesystemKind filesystem) {
   for (const QString &name : buildOwn) {
-    if (item.displayName.compare(name, Qt::CaseInsensitive) == 0)
+    if (VolumeNames::same(filesystem, item.displayName, name))
       refuseName(item, QStringLiteral("The build writes its own “%1” into the image; give the "
                                       "item another name.")
                            .arg(name));
   }
 }
 
-// A volume name the tools and the mount point take as it stands.
+// A volume name the tools and the mount point take as it stands, spaces around it included.
 bool isPlainVolumeName(const QString &name) {
-  if (name.isEmpty() || name.front().isSpace() || name.back().isSpace())
-    return false;
   return std::none_of(name.begin(), name.end(),
                       [](QChar c) { return c.category() == QChar::Other_Control; });
 }
@@ -105,9 +104,8 @@ void DMGBuilder::validate(const DMGProject &project) const {
   if (trimHorizontal(project.volumeName).isEmpty())
     throw BuildError(QStringLiteral("Volume name cannot be empty."));
   if (!isPlainVolumeName(project.volumeName))
-    throw BuildError(QStringLiteral("Invalid volume name “%1”.\nA volume name must not begin or "
-                                    "end with white space, and must not contain a tab, a line "
-                                    "break or another control character.")
+    throw BuildError(QStringLiteral("Invalid volume name “%1”.\nA volume name must not contain "
+                                    "a tab, a line break or another control character.")
                          .arg(project.volumeName));
   QList<const DMGItem *> real;
   for (const DMGItem &item : project.items) {
@@ -125,11 +123,15 @@ void DMGBuilder::validate(const DMGProject &project) const {
     if (item.hidden)
       continue;
     checkName(item);
-    checkNotBuildOwn(item, buildOwn);
+    checkNotBuildOwn(item, buildOwn, project.filesystem);
   }
   // What the last steps need is checked now, so that no tool runs for a build that must fail.
   if (hdiutilValue(project.encryption) && project.encryptionPassword.isEmpty())
     throw BuildError(QStringLiteral("Encryption is enabled but no password was set (Volume tab)."));
+  // The image tool would read the password only up to the NUL.
+  if (hdiutilValue(project.encryption) && project.encryptionPassword.contains(QChar(0)))
+    throw BuildError(
+        QStringLiteral("The encryption password must not contain a NUL character (Volume tab)."));
   if (signs(project.signingMode) && project.codeSignIdentity.isEmpty())
     throw BuildError(QStringLiteral(
         "Code signing is enabled but no signing identity was provided (Volume tab)."));

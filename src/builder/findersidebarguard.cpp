@@ -2,6 +2,7 @@
 
 #include "fspath.h"
 #include "model/uuidtext.h"
+#include "tempfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ std::optional<QString> backupFavorites(const FinderSidebarGuard::LogFunction &lo
   if (!QFileInfo::exists(favorites))
     return std::nullopt;
   const QString backup =
-      QDir::tempPath() + QStringLiteral("/velmora-finder-favorites-") + newUuid() + ".sfl2";
+      TempFolder::path() + QStringLiteral("/velmora-finder-favorites-") + newUuid() + ".sfl2";
   QFile source(favorites);
   if (!source.copy(backup)) {
     write(log, QStringLiteral("⚠️ Could not back up Finder sidebar favorites: ") +

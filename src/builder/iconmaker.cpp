@@ -3,6 +3,7 @@
 #include "fspath.h"
 #include "model/uuidtext.h"
 #include "shell.h"
+#include "tempfolder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -51,7 +52,7 @@ std::optional<QByteArray> IconMaker::pngData(const QImage &image, int pixels) {
 }
 
 void IconMaker::writeICNS(const QImage &image, const QString &path) {
-  const QString iconSet = QDir::tempPath() + QStringLiteral("/icon-") +
+  const QString iconSet = TempFolder::path() + QStringLiteral("/icon-") +
                           uuidText(QUuid::createUuid()) + QStringLiteral(".iconset");
   QDir().mkpath(iconSet);
   for (const IconSetPicture &picture : kIconSet) {

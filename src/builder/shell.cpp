@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include "hosttools.h"
+#include "tempfolder.h"
 
 #include "model/strictutf8.h"
 #include "model/uuidtext.h"
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -109,9 +111,14 @@ ShellResult Shell::run(const QString &tool, const QStringList &arguments,
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
-  process.setChildProcessModifier([&out, &err] {
+  const pid_t parent = ::getpid();
+  process.setChildProcessModifier([&out, &err, parent] {
     out.attachInChild(STDOUT_FILENO);
     err.attachInChild(STDERR_FILENO);
+    // A tool ends with the process that runs it: killed, that one leaves no tool working on.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+      ::_exit(127);
   });
   process.start(QIODevice::ReadWrite);
   const bool started = process.waitForStarted(-1);
@@ -150,7 +157,7 @@ ShellResult Shell::run(const QString &tool, const QStringList &arguments,
 }
 
 ShellResult Shell::runAppleScript(const QString &script, const Log &log) {
-  const QString path = QDir::tempPath() + QStringLiteral("/velmora-") +
+  const QString path = TempFolder::path() + QStringLiteral("/velmora-") +
                        uuidText(QUuid::createUuid()) + QStringLiteral(".applescript");
   QSaveFile file(path);
   const QByteArray bytes = script.toUtf8();

@@ -29,7 +29,7 @@ using Log = std::function<void(const QString &)>;
 // between). `input`, when given (also when empty), is written to the tool's standard input,
 // which is then closed; without it the tool inherits this process's standard input. With a
 // log, the command line is logged before the launch and the trimmed standard output, then
-// standard error, after the exit.
+// standard error, after the exit. A tool still running when this process ends gets SIGTERM.
 ShellResult run(const QString &tool, const QStringList &arguments,
                 const std::optional<QString> &input = std::nullopt, const Log &log = {});
 

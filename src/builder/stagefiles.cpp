@@ -2,14 +2,19 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +43,9 @@ private:
 };
 
 QString reason(const std::string &path) {
+  // strerror's text, from a call that any thread may make.
   return QFile::decodeName(QByteArray::fromStdString(path)) + QStringLiteral(": ") +
-         QString::fromLocal8Bit(std::strerror(errno));
+         QString::fromLocal8Bit(std::generic_category().message(errno));
 }
 
 constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -57,6 +63,30 @@ bool writeAll(int fd, const char *data, size_t size) {
   return true;
 }
 
+// Copies the rest of `in` to `out` in the kernel where the file systems allow it: a clone
+// shares the blocks (FICLONE), copy_file_range copies without passing the bytes through this
+// process. False when it did not: `failed` (with errno) for an error, else the kernel cannot
+// copy these files and nothing was copied yet.
+bool copyInKernel(int in, int out, bool &failed) {
+  failed = false;
+  if (::ioctl(out, FICLONE, in) == 0)
+    return true;
+  for (bool copied = false;;) {
+    const ssize_t count = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    if (count > 0) {
+      copied = true;
+      continue;
+    }
+    if (count == 0)
+      return true;
+    if (errno == EINTR)
+      continue;
+    failed = copied || (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP &&
+                        errno != EINVAL && errno != EBADF);
+    return false;
+  }
+}
+
 std::optional<QString> copyFile(const std::string &from, const std::string &to, mode_t mode) {
   const Descriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (in.get() < 0)
@@ -64,26 +94,44 @@ std::optional<QString> copyFile(const std::string &from, const std::string &to, 
   Descriptor out(::open(to.c_str(), kNewFile, mode & 07777));
   if (out.get() < 0)
     return reason(to);
-  // One buffer for every file, allocated once: staging may copy many thousands of small files.
-  constexpr size_t kBufferBytes = 1 << 20;
-  thread_local const std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
-  for (;;) {
-    const ssize_t count = ::read(in.get(), buffer.get(), kBufferBytes);
-    if (count < 0 && errno == EINTR)
-      continue;
-    if (count < 0)
-      return reason(from);
-    if (count == 0)
-      break;
-    if (!writeAll(out.get(), buffer.get(), size_t(count)))
+  bool failed = false;
+  if (!copyInKernel(in.get(), out.get(), failed)) {
+    if (failed)
       return reason(to);
+    // One buffer per thread, allocated once: staging may copy many thousands of small files.
+    constexpr size_t kBufferBytes = 1 << 20;
+    thread_local const std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
+    for (;;) {
+      const ssize_t count = ::read(in.get(), buffer.get(), kBufferBytes);
+      if (count < 0 && errno == EINTR)
+        continue;
+      if (count < 0)
+        return reason(from);
+      if (count == 0)
+        break;
+      if (!writeAll(out.get(), buffer.get(), size_t(count)))
+        return reason(to);
+    }
   }
   if (::fchmod(out.get(), mode & 07777) != 0 || !out.close())
     return reason(to);
   return std::nullopt;
 }
 
-std::optional<QString> copyEntry(const std::string &from, const std::string &to) {
+struct FileCopy {
+  std::string from;
+  std::string to;
+  mode_t mode;
+};
+
+// What a copy makes: folders and links are made by the walk, files are listed for copying, and
+// each folder gets its mode once its entries exist (deepest first, the order of the list).
+struct CopyPlan {
+  std::vector<FileCopy> files;
+  std::vector<std::pair<std::string, mode_t>> folders;
+};
+
+std::optional<QString> walk(const std::string &from, const std::string &to, CopyPlan &plan) {
   struct stat info {};
   if (::lstat(from.c_str(), &info) != 0)
     return reason(from);
@@ -100,8 +148,10 @@ std::optional<QString> copyEntry(const std::string &from, const std::string &to)
       return reason(to);
     return std::nullopt;
   }
-  if (S_ISREG(info.st_mode))
-    return copyFile(from, to, info.st_mode);
+  if (S_ISREG(info.st_mode)) {
+    plan.files.push_back({from, to, info.st_mode});
+    return std::nullopt;
+  }
   if (!S_ISDIR(info.st_mode)) {
     errno = ENOTSUP;
     return reason(from);
@@ -119,10 +169,35 @@ std::optional<QString> copyEntry(const std::string &from, const std::string &to)
   }
   ::closedir(dir);
   for (const std::string &name : names)
-    if (std::optional<QString> failed = copyEntry(from + '/' + name, to + '/' + name))
+    if (std::optional<QString> failed = walk(from + '/' + name, to + '/' + name, plan))
       return failed;
-  if (::chmod(to.c_str(), info.st_mode & 07777) != 0)
-    return reason(to);
+  plan.folders.emplace_back(to, info.st_mode);
+  return std::nullopt;
+}
+
+// Copies the files on all cores; the failure of the first file in the list that failed.
+std::optional<QString> copyFiles(const std::vector<FileCopy> &files) {
+  std::vector<std::optional<QString>> failures(files.size());
+  std::atomic<size_t> next = 0;
+  std::atomic<bool> failed = false;
+  auto work = [&] {
+    for (size_t i; !failed && (i = next++) < files.size();)
+      if ((failures[i] = copyFile(files[i].from, files[i].to, files[i].mode)))
+        failed = true;
+  };
+  const size_t threads = std::min<size_t>(files.size(), std::thread::hardware_concurrency());
+  if (threads <= 1) {
+    work();
+  } else {
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t)
+      workers.emplace_back(work);
+    for (std::thread &worker : workers)
+      worker.join();
+  }
+  for (std::optional<QString> &failure : failures)
+    if (failure)
+      return failure;
   return std::nullopt;
 }
 
@@ -138,6 +213,14 @@ std::optional<QString> StageFiles::writeNewFile(const QString &path, const QByte
 }
 
 std::optional<QString> StageFiles::copyNew(const QString &source, const QString &destination) {
-  return copyEntry(QFile::encodeName(source).toStdString(),
-                   QFile::encodeName(destination).toStdString());
+  CopyPlan plan;
+  if (std::optional<QString> failed = walk(QFile::encodeName(source).toStdString(),
+                                           QFile::encodeName(destination).toStdString(), plan))
+    return failed;
+  if (std::optional<QString> failed = copyFiles(plan.files))
+    return failed;
+  for (const auto &[folder, mode] : plan.folders)
+    if (::chmod(folder.c_str(), mode & 07777) != 0)
+      return reason(folder);
+  return std::nullopt;
 }

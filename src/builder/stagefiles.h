@@ -13,8 +13,8 @@ namespace StageFiles {
 [[nodiscard]] std::optional<QString> writeNewFile(const QString &path, const QByteArray &bytes);
 
 // Copies source (a file, a folder with everything in it, or a link as a link) to the new
-// entry destination, keeping permissions. The reason when it fails, naming the entry that
-// failed.
+// entry destination, keeping permissions. Files are copied on all cores, as clones where the
+// file system can make them. The reason when it fails, naming the entry that failed.
 [[nodiscard]] std::optional<QString> copyNew(const QString &source, const QString &destination);
 
 } // namespace StageFiles

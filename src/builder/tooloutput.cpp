@@ -1,5 +1,6 @@
 #include "tooloutput.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -80,6 +81,24 @@ std::optional<Mount> ToolOutput::parseAttach(const QString &output, const QStrin
   if (device.isEmpty() || mountPoint.isEmpty())
     return std::nullopt;
   return Mount{device, mountPoint};
+}
+
+QList<AttachedImage> ToolOutput::parseInfo(const QString &output) {
+  QList<AttachedImage> images;
+  for (const QString &block :
+       output.split(QRegularExpression(QStringLiteral("^=+$"), QRegularExpression::MultilineOption))
+           .mid(1)) {
+    AttachedImage image;
+    for (const QString &line : block.split(u'\n')) {
+      if (line.startsWith(QLatin1String("image-path")) && line.contains(QLatin1String(": ")))
+        image.imagePath = line.mid(line.indexOf(QLatin1String(": ")) + 2);
+      else if (image.device.isEmpty() && line.startsWith(QLatin1String("/dev/")))
+        image.device = trimSpacesAndTabs(tabPieces(line).value(0));
+    }
+    if (!image.imagePath.isEmpty() && !image.device.isEmpty())
+      images.append(image);
+  }
+  return images;
 }
 
 qint64 ToolOutput::duKilobytes(const QString &output) {

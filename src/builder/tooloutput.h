@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -10,6 +11,12 @@ struct Mount {
   QString mountPoint;
 };
 
+// An image attached from a file: the file and the device node of the whole disk.
+struct AttachedImage {
+  QString imagePath;
+  QString device;
+};
+
 // Reading what the builder's tools print.
 namespace ToolOutput {
 
@@ -17,6 +24,10 @@ namespace ToolOutput {
 // contain volumesFolder, and the mount point is the whole tab-separated field that begins with
 // it; none when either is missing.
 std::optional<Mount> parseAttach(const QString &output, const QString &volumesFolder);
+
+// The images in the output of "hdiutil info": each begins at a line of "=", names its file on
+// its "image-path" line and its devices on lines that begin with "/dev/", the whole disk first.
+QList<AttachedImage> parseInfo(const QString &output);
 
 // Kilobytes in the output of "du -sk"; 0 when it cannot be read.
 qint64 duKilobytes(const QString &output);

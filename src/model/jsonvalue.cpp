@@ -271,22 +271,22 @@ private:
     char16_t unit = 0;
     if (!hex4(unit))
       return false;
-    if (QChar::isLowSurrogate(unit))
-      return fail("unpaired surrogate in a string");
-    if (QChar::isHighSurrogate(unit)) {
-      char16_t low = 0;
-      if (mText.mid(mPos, 2) != "\\u")
-        return fail("unpaired surrogate in a string");
+    // A surrogate escape without its partner has no character; it reads as U+FFFD, as the
+    // writer saves one, and what follows it is read on its own.
+    if (QChar::isHighSurrogate(unit) && mText.mid(mPos, 2) == "\\u") {
+      const qsizetype next = mPos;
       mPos += 2;
+      char16_t low = 0;
       if (!hex4(low))
         return false;
-      if (!QChar::isLowSurrogate(low))
-        return fail("unpaired surrogate in a string");
-      result += QChar(unit);
-      result += QChar(low);
-      return true;
+      if (QChar::isLowSurrogate(low)) {
+        result += QChar(unit);
+        result += QChar(low);
+        return true;
+      }
+      mPos = next;
     }
-    result += QChar(unit);
+    result += QChar::isSurrogate(unit) ? QChar(QChar::ReplacementCharacter) : QChar(unit);
     return true;
   }
 

@@ -2,7 +2,8 @@
 
 // A JSON document as read from a project file. The parser is strict (RFC 8259): it keeps
 // whether a number was written as an integer, takes only valid UTF-8, and rejects what lenient
-// parsers let through (".5", "1.", raw control characters, unknown escapes, lone surrogates).
+// parsers let through (".5", "1.", raw control characters, unknown escapes). An escaped lone
+// surrogate, which older saves wrote, reads as U+FFFD.
 
 #include <QByteArray>
 #include <QString>

@@ -135,6 +135,15 @@ const QString kNoMountOutput = QStringLiteral("/dev/disk4\tGUID_partition_scheme
 INSTANTIATE_TEST_SUITE_P(
     Cases, DMGBuilderFailureTest,
     ::testing::Values(
+        // Without its measurement the image would get the minimum size and fail much later.
+        FailureCase{"SizeCannotBeMeasured",
+                    {},
+                    [](ToolDoubles &t) {
+                      t.answer("du", 1, "12\t/stage\n", "du: cannot read directory 'x'\n");
+                    },
+                    "Could not measure the staged items with du:\ndu: cannot read directory "
+                    "'x'\n",
+                    0},
         FailureCase{"Create",
                     {},
                     [](ToolDoubles &t) {

@@ -108,153 +108,213 @@ QString buildOwnRule(const QString &name) {
 
 QString volumeNameRule(const QString &name) {
   return "Invalid volume name “" + name +
-         "”.\nA volume name must not begin or end with white space, and must not contain a tab, "
-         "a line break or another control character.";
+         "”.\nA volume name must not contain a tab, a line break or another control character.";
 }
 
+// U+200D ZERO WIDTH JOINER, which HFS+ ignores in names.
+const QString kJoiner = QString(QChar(0x200D));
+
 INSTANTIATE_TEST_SUITE_P(Cases, DMGBuilderRejectTest,
-                         ::testing::Values(
-                             RejectCase{"BlankVolumeName",
-                                        [](DMGProject &p, const QString &) {
-                                          p.volumeName = " \t \u3000";
-                                        },
-                                        "Volume name cannot be empty."},
-                             RejectCase{"OnlyLinksAndHiddenItems",
-                                        [](DMGProject &p, const QString &source) {
-                                          p.items[0].hidden = true;
-                                          p.items.append(item(source, "Hidden", true));
-                                        },
-                                        "Add at least one file or folder before building."},
-                             RejectCase{"MissingSource",
-                                        [](DMGProject &p, const QString &) {
-                                          p.items.append(item("/nowhere/a", "A"));
-                                          p.items.append(item("/nowhere/b", "B"));
-                                        },
-                                        "Missing source file:\n/nowhere/a"},
-                             RejectCase{"EmptyName",
-                                        [](DMGProject &p, const QString &source) {
-                                          p.items.append(item(source, ""));
-                                        },
-                                        "Invalid item name “” for @SOURCE@" + kNameRule},
-                             RejectCase{"Dot",
-                                        [](DMGProject &p, const QString &source) {
-                                          p.items.append(item(source, "."));
-                                        },
-                                        "Invalid item name “.” for @SOURCE@" + kNameRule},
-                             RejectCase{"DotDot",
-                                        [](DMGProject &p, const QString &source) {
-                                          p.items.append(item(source, ".."));
-                                        },
-                                        "Invalid item name “..” for @SOURCE@" + kNameRule},
-                             RejectCase{"ParentPath",
-                                        [](DMGProject &p, const QString &source) {
-                                          p.items.append(item(source, "../escape"));
-                                        },
-                                        "Invalid item name “../escape” for @SOURCE@" + kNameRule},
-                             RejectCase{
-                                 "LinkWithSlash",
-                                 [](DMGProject &p, const QString &) {
-                                   p.items[1].displayName = "../escape";
-                                 },
-                                 "Invalid item name “../escape” for the link to /Applications" +
-                                     kNameRule},
-                             RejectCase{"Nul",
-                                        [](DMGProject &p, const QString &source) {
-                                          p.items.append(
-                                              item(source, QString("a") + QChar(0) + "b"));
-                                        },
-                                        QString("Invalid item name “a") + QChar(0) +
-                                            "b” for @SOURCE@" + kNameRule},
-                             RejectCase{"NameTooLong",
-                                        [](DMGProject &p, const QString &source) {
-                                          p.items.append(item(source, QString(300, u'n')));
-                                        },
-                                        "Invalid item name “" + QString(300, u'n') +
-                                            "” for @SOURCE@.\nThe name is 300 bytes long; a name "
-                                            "in the image can "
-                                            "have at most 255."},
-                             RejectCase{"NameTooLongInUtf8",
-                                        [](DMGProject &p, const QString &source) {
-                                          p.items.append(item(source, QString(128, QChar(0x00E9))));
-                                        },
-                                        "Invalid item name “" + QString(128, QChar(0x00E9)) +
-                                            "” for @SOURCE@.\nThe name is 256 bytes long; a name "
-                                            "in the image can "
-                                            "have at most 255."},
-                             RejectCase{
-                                 "LinkNamedLikeTheBackgroundFolder",
-                                 [](DMGProject &p, const QString &) {
-                                   p.items[1].displayName = ".background";
-                                 },
-                                 "Invalid item name “.background” for the link to /Applications" +
-                                     buildOwnRule(".background")},
-                             RejectCase{"ItemNamedLikeTheLicence",
-                                        [](DMGProject &p, const QString &source) {
-                                          p.licenseEnabled = true;
-                                          p.licenseText = "Terms";
-                                          p.items.append(item(source, "license.TXT"));
-                                        },
-                                        "Invalid item name “license.TXT” for @SOURCE@" +
-                                            buildOwnRule("LICENSE.txt")},
-                             RejectCase{"ItemNamedLikeTheFinderSettings",
-                                        [](DMGProject &p, const QString &source) {
-                                          p.items.append(item(source, ".DS_Store"));
-                                        },
-                                        "Invalid item name “.DS_Store” for @SOURCE@" +
-                                            buildOwnRule(".DS_Store")},
-                             RejectCase{"ItemNamedLikeTheVolumeIcon",
-                                        [](DMGProject &p, const QString &source) {
-                                          p.volumeIconPath = source;
-                                          p.items.append(item(source, ".VolumeIcon.icns"));
-                                        },
-                                        "Invalid item name “.VolumeIcon.icns” for @SOURCE@" +
-                                            buildOwnRule(".VolumeIcon.icns")},
-                             RejectCase{"VolumeNameEndsInASpace",
-                                        [](DMGProject &p, const QString &) {
-                                          p.volumeName = "My App ";
-                                        },
-                                        volumeNameRule("My App ")},
-                             RejectCase{"VolumeNameStartsWithASpace",
-                                        [](DMGProject &p, const QString &) {
-                                          p.volumeName = " My App";
-                                        },
-                                        volumeNameRule(" My App")},
-                             RejectCase{"VolumeNameWithATab",
-                                        [](DMGProject &p,
-                                           const QString &) { p.volumeName = "My\tApp"; },
-                                        volumeNameRule("My\tApp")},
-                             RejectCase{"VolumeNameWithALineBreak",
-                                        [](DMGProject &p, const QString &) {
-                                          p.volumeName = "My App\nOther";
-                                        },
-                                        volumeNameRule("My App\nOther")},
-                             RejectCase{"VolumeNameWithAControlCharacter",
-                                        [](DMGProject &p, const QString &) {
-                                          p.volumeName = "My\x7f"
-                                                         "App";
-                                        },
-                                        volumeNameRule("My\x7f"
-                                                       "App")},
-                             RejectCase{"EncryptionWithoutPassword",
-                                        [](DMGProject &p, const QString &) {
-                                          p.encryption = ImageEncryption::aes256;
-                                        },
-                                        "Encryption is enabled but no password was set (Volume "
-                                        "tab)."},
-                             RejectCase{"SigningWithoutIdentity",
-                                        [](DMGProject &p, const QString &) {
-                                          p.signingMode = SigningMode::sign;
-                                        },
-                                        "Code signing is enabled but no signing identity was "
-                                        "provided (Volume tab)."},
-                             RejectCase{"NotarizingWithoutProfile",
-                                        [](DMGProject &p, const QString &) {
-                                          p.signingMode = SigningMode::signAndNotarize;
-                                          p.codeSignIdentity = "Developer ID";
-                                        },
-                                        "Notarization requires a keychain profile name (Output "
-                                        "tab).\nCreate one "
-                                        "with:\n  xcrun notarytool store-credentials"}),
+                         ::
+                             testing::Values(RejectCase{"BlankVolumeName",
+                                                        [](DMGProject &p, const QString &) {
+                                                          p.volumeName = " \t \u3000";
+                                                        },
+                                                        "Volume name cannot be empty."},
+                                             RejectCase{"OnlyLinksAndHiddenItems",
+                                                        [](DMGProject &p, const QString &source) {
+                                                          p.items[0].hidden = true;
+                                                          p.items.append(
+                                                              item(source, "Hidden", true));
+                                                        },
+                                                        "Add at least one file or folder before "
+                                                        "building."},
+                                             RejectCase{"MissingSource",
+                                                        [](DMGProject &p, const QString &) {
+                                                          p.items.append(item("/nowhere/a", "A"));
+                                                          p.items.append(item("/nowhere/b", "B"));
+                                                        },
+                                                        "Missing source file:\n/nowhere/a"},
+                                             RejectCase{"EmptyName",
+                                                        [](DMGProject &p, const QString &source) {
+                                                          p.items.append(item(source, ""));
+                                                        },
+                                                        "Invalid item name “” for @SOURCE@" +
+                                                            kNameRule},
+                                             RejectCase{"Dot",
+                                                        [](DMGProject &p, const QString &source) {
+                                                          p.items.append(item(source, "."));
+                                                        },
+                                                        "Invalid item name “.” for @SOURCE@" +
+                                                            kNameRule},
+                                             RejectCase{"DotDot",
+                                                        [](DMGProject &p, const QString &source) {
+                                                          p.items.append(item(source, ".."));
+                                                        },
+                                                        "Invalid item name “..” for @SOURCE@" +
+                                                            kNameRule},
+                                             RejectCase{
+                                                 "ParentPath",
+                                                 [](DMGProject &p, const QString &source) {
+                                                   p.items.append(item(source, "../escape"));
+                                                 },
+                                                 "Invalid item name “../escape” for @SOURCE@" +
+                                                     kNameRule},
+                                             RejectCase{"LinkWithSlash",
+                                                        [](DMGProject &p, const QString &) {
+                                                          p.items[1].displayName = "../escape";
+                                                        },
+                                                        "Invalid item name “../escape” for the "
+                                                        "link to /Applications" +
+                                                            kNameRule},
+                                             RejectCase{"Nul",
+                                                        [](DMGProject &p, const QString &source) {
+                                                          p.items.append(
+                                                              item(source,
+                                                                   QString("a") + QChar(0) + "b"));
+                                                        },
+                                                        QString("Invalid item name “a") + QChar(0) +
+                                                            "b” for @SOURCE@" + kNameRule},
+                                             RejectCase{"NameTooLong",
+                                                        [](DMGProject &p, const QString &source) {
+                                                          p.items.append(
+                                                              item(source, QString(300, u'n')));
+                                                        },
+                                                        "Invalid item name “" + QString(300, u'n') +
+                                                            "” for @SOURCE@.\nThe name is 300 "
+                                                            "bytes long; a name "
+                                                            "in the image can "
+                                                            "have at most 255."},
+                                             RejectCase{"NameTooLongInUtf8",
+                                                        [](DMGProject &p, const QString &source) {
+                                                          p.items.append(item(
+                                                              source, QString(128, QChar(0x00E9))));
+                                                        },
+                                                        "Invalid item name “" +
+                                                            QString(128, QChar(0x00E9)) +
+                                                            "” for @SOURCE@.\nThe name is 256 "
+                                                            "bytes long; a name "
+                                                            "in the image can "
+                                                            "have at most 255."},
+                                             RejectCase{"LinkNamedLikeTheBackgroundFolder",
+                                                        [](DMGProject &p, const QString &) {
+                                                          p.items[1].displayName = ".background";
+                                                        },
+                                                        "Invalid item name “.background” for the "
+                                                        "link to /Applications" +
+                                                            buildOwnRule(".background")},
+                                             RejectCase{
+                                                 "ItemNamedLikeTheLicence",
+                                                 [](DMGProject &p, const QString &source) {
+                                                   p.licenseEnabled = true;
+                                                   p.licenseText = "Terms";
+                                                   p.items.append(item(source, "license.TXT"));
+                                                 },
+                                                 "Invalid item name “license.TXT” for @SOURCE@" +
+                                                     buildOwnRule("LICENSE.txt")},
+                                             RejectCase{
+                                                 "ItemNamedLikeTheFinderSettings",
+                                                 [](DMGProject &p, const QString &source) {
+                                                   p.items.append(item(source, ".DS_Store"));
+                                                 },
+                                                 "Invalid item name “.DS_Store” for @SOURCE@" +
+                                                     buildOwnRule(".DS_Store")},
+                                             RejectCase{"ItemNamedLikeTheFinderSettingsOnHfsPlus",
+                                                        [](DMGProject &p, const QString &source) {
+                                                          p.items.append(item(
+                                                              source, ".DS_" + kJoiner + "Store"));
+                                                        },
+                                                        "Invalid item name “.DS_" + kJoiner +
+                                                            "Store” for @SOURCE@" +
+                                                            buildOwnRule(".DS_Store")},
+                                             RejectCase{
+                                                 "LinkNamedLikeTheBackgroundFolderOnHfsPlus",
+                                                 [](DMGProject &p, const QString &) {
+                                                   p.items[1].displayName =
+                                                       ".back" + kJoiner + "ground";
+                                                 },
+                                                 "Invalid item name “.back" + kJoiner +
+                                                     "ground” for the link to /Applications" +
+                                                     buildOwnRule(".background")},
+                                             RejectCase{"ItemNamedLikeTheVolumeIconOnHfsPlus",
+                                                        [](DMGProject &p, const QString &source) {
+                                                          p.volumeIconPath = source;
+                                                          p.items.append(
+                                                              item(source, ".VolumeIcon" + kJoiner +
+                                                                               ".icns"));
+                                                        },
+                                                        "Invalid item name “.VolumeIcon" + kJoiner +
+                                                            ".icns” for @SOURCE@" +
+                                                            buildOwnRule(".VolumeIcon.icns")},
+                                             // APFS folds "ﬅ" (U+FB05) to "st".
+                                             RejectCase{
+                                                 "ItemNamedLikeTheFinderSettingsOnApfs",
+                                                 [](DMGProject &p, const QString &source) {
+                                                   p.filesystem = FilesystemKind::apfs;
+                                                   p.items.append(item(source, ".DS_\uFB05ore"));
+                                                 },
+                                                 "Invalid item name “.DS_\uFB05ore” for @SOURCE@" +
+                                                     buildOwnRule(".DS_Store")},
+                                             RejectCase{
+                                                 "ItemNamedLikeTheVolumeIcon",
+                                                 [](DMGProject &p, const QString &source) {
+                                                   p.volumeIconPath = source;
+                                                   p.items.append(item(source, ".VolumeIcon.icns"));
+                                                 },
+                                                 "Invalid item name “.VolumeIcon.icns” for "
+                                                 "@SOURCE@" +
+                                                     buildOwnRule(".VolumeIcon.icns")},
+                                             RejectCase{"VolumeNameWithATab",
+                                                        [](DMGProject &p, const QString &) {
+                                                          p.volumeName = "My\tApp";
+                                                        },
+                                                        volumeNameRule("My\tApp")},
+                                             RejectCase{
+                                                 "VolumeNameWithALineBreak",
+                                                 [](DMGProject &p, const QString &) {
+                                                   p.volumeName = "My App\nOther";
+                                                 },
+                                                 volumeNameRule("My App\nOther")},
+                                             RejectCase{"VolumeNameWithAControlCharacter",
+                                                        [](DMGProject &p, const QString &) {
+                                                          p.volumeName = "My\x7f"
+                                                                         "App";
+                                                        },
+                                                        volumeNameRule("My\x7f"
+                                                                       "App")},
+                                             RejectCase{"EncryptionWithoutPassword",
+                                                        [](DMGProject &p, const QString &) {
+                                                          p.encryption = ImageEncryption::aes256;
+                                                        },
+                                                        "Encryption is enabled but no password was "
+                                                        "set (Volume "
+                                                        "tab)."},
+                                             RejectCase{
+                                                 "PasswordWithANul",
+                                                 [](DMGProject &p, const QString &) {
+                                                   p.encryption = ImageEncryption::aes128;
+                                                   p.encryptionPassword =
+                                                       QString("ab") + QChar(0) + "cd";
+                                                 },
+                                                 "The encryption password must not contain a NUL "
+                                                 "character (Volume tab)."},
+                                             RejectCase{"SigningWithoutIdentity",
+                                                        [](DMGProject &p, const QString &) {
+                                                          p.signingMode = SigningMode::sign;
+                                                        },
+                                                        "Code signing is enabled but no signing "
+                                                        "identity was "
+                                                        "provided (Volume tab)."},
+                                             RejectCase{
+                                                 "NotarizingWithoutProfile",
+                                                 [](DMGProject &p, const QString &) {
+                                                   p.signingMode = SigningMode::signAndNotarize;
+                                                   p.codeSignIdentity = "Developer ID";
+                                                 },
+                                                 "Notarization requires a keychain profile name "
+                                                 "(Output "
+                                                 "tab).\nCreate one "
+                                                 "with:\n  xcrun notarytool store-credentials"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The names are the build's own only when it writes them.
@@ -271,6 +331,26 @@ TEST_F(DMGBuilderStagingTest, LicenceAndIconNamesAreFreeWhenTheBuildWritesNone) 
   EXPECT_EQ(contents(staged + "/LICENSE.txt"), "terms.txt");
   EXPECT_EQ(contents(staged + "/.VolumeIcon.icns"), "icon.icns");
 }
+
+// Each file system has its own equality: HFS+ does not fold "ﬅ", APFS does not ignore U+200D.
+class DMGBuilderNameEqualityTest : public DMGBuilderStagingTest,
+                                   public ::testing::WithParamInterface<FilesystemKind> {};
+
+TEST_P(DMGBuilderNameEqualityTest, NamesTheVolumeTellsApartAreFree) {
+  DMGProject project = this->project();
+  project.filesystem = GetParam();
+  const QString name = GetParam() == FilesystemKind::hfs ? QStringLiteral(".DS_\uFB05ore")
+                                                         : ".DS_" + kJoiner + "Store";
+  project.items.append(item(makeSource(QStringLiteral("notes.txt")), name));
+  ASSERT_EQ(build(project), std::nullopt);
+  EXPECT_EQ(contents(mTools.copyOf("staged") + u'/' + name), "notes.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, DMGBuilderNameEqualityTest,
+                         ::testing::Values(FilesystemKind::hfs, FilesystemKind::apfs),
+                         [](const auto &info) {
+                           return info.param == FilesystemKind::hfs ? "HfsPlus" : "Apfs";
+                         });
 
 TEST_F(DMGBuilderStagingTest, HiddenItemsNeedNoValidName) {
   DMGProject project = this->project();

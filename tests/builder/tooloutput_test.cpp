@@ -62,3 +62,30 @@ TEST(ToolOutputTest, SizesFollowTheContents) {
   EXPECT_EQ(ToolOutput::duKilobytes("\t\t 7 \t"), 7);
   EXPECT_EQ(ToolOutput::duKilobytes("-\t"), 0);
 }
+
+// macOS's hdiutil info lists its own details first and a partition map's device before the
+// volume's; the stand-in lists one device per image. Only the whole disk of each is taken.
+TEST(ToolOutputTest, InfoNamesEachImageWithItsWholeDisk) {
+  const QString output = QStringLiteral("framework       : 671.140.2\n"
+                                        "driver          : 671.140.2\n"
+                                        "================================================\n"
+                                        "image-path      : /Users/me/Downloads/Other App.dmg\n"
+                                        "image-alias     : /Users/me/Downloads/Other App.dmg\n"
+                                        "writeable       : FALSE\n"
+                                        "process ID      : 412\n"
+                                        "/dev/disk4\tGUID_partition_scheme\t\n"
+                                        "/dev/disk4s1\tApple_HFS\t/Volumes/Other App\n"
+                                        "================================================\n"
+                                        "image-path      : /tmp/velmora-build-1/temp.dmg \n"
+                                        "writeable       : TRUE\n"
+                                        "/dev/disk7\t\t/home/me/.cache/velmora/Volumes/My App\n"
+                                        "================================================\n"
+                                        "image-path      : /nowhere/no-device.dmg\n");
+  const QList<AttachedImage> images = ToolOutput::parseInfo(output);
+  ASSERT_EQ(images.size(), 2);
+  EXPECT_EQ(images[0].imagePath, "/Users/me/Downloads/Other App.dmg");
+  EXPECT_EQ(images[0].device, "/dev/disk4");
+  EXPECT_EQ(images[1].imagePath, "/tmp/velmora-build-1/temp.dmg ");
+  EXPECT_EQ(images[1].device, "/dev/disk7");
+  EXPECT_TRUE(ToolOutput::parseInfo(QString()).isEmpty());
+}

@@ -26,8 +26,9 @@ TEST(JsonValue, acceptsOnlyStrictJson) {
       {"{\"a\": \"\t\"}", false},
       {R"({"a": "\x"})", false},
       {R"({"a": "\u12"})", false},
-      {R"({"a": "\ud800"})", false},
-      {R"({"a": "\udc00\ud800"})", false},
+      {R"({"a": "\ud800"})", true}, // a lone surrogate reads as U+FFFD
+      {R"({"a": "\udc00\ud800"})", true},
+      {R"({"a": "\ud800\u12"})", false},
       {R"({"a": "\ud83d\ude00"})", true},
       {R"({"a": tru})", false},
       {R"({"a": 1} x)", false},

@@ -346,6 +346,34 @@ TEST(ProjectFile, unpairedSurrogatesAreSavedAsReplacementCharacters) {
   }
 }
 
+// Files saved before lone surrogates were written as U+FFFD hold them as escapes; each reads
+// as U+FFFD, as saving writes it now.
+TEST(ProjectFile, loneSurrogateEscapesReadAsReplacementCharacters) {
+  const QChar fffd(QChar::ReplacementCharacter);
+  const struct {
+    const char *escaped;
+    QString read;
+  } cases[] = {
+      {R"(A\ud800B)", QString("A") + fffd + "B"},
+      {R"(\udc00x)", QString(fffd) + "x"},
+      {R"(x\uDBFF)", QString("x") + fffd},
+      {R"(\ud800\u0041)", QString(fffd) + "A"},
+      {R"(\ud800\ud83d\ude00)", QString(fffd) + QChar(0xD83D) + QChar(0xDE00)},
+      {R"(\ude00\ud83d)", QString(fffd) + fffd},
+      {R"(\ud83d\ude00)", QString(QChar(0xD83D)) + QChar(0xDE00)},
+  };
+  DMGProject project = richProject();
+  project.volumeName = QStringLiteral("@NAME@");
+  const std::optional<QByteArray> file = ProjectFile::encode(project);
+  ASSERT_TRUE(file);
+  for (const auto &c : cases) {
+    ProjectFileError error;
+    const auto back = ProjectFile::decode(QByteArray(*file).replace("@NAME@", c.escaped), &error);
+    ASSERT_TRUE(back) << c.escaped << ": " << error.description().toStdString();
+    EXPECT_EQ(back->volumeName, c.read) << c.escaped;
+  }
+}
+
 // A save that runs out of space names the cause and leaves the file as it was.
 TEST(ProjectFile, fullDiskOnSaveNamesTheCause) {
   QTemporaryDir dir;

@@ -214,6 +214,28 @@ TEST_F(HdiutilTest, TwoImagesOfOneNameAttachSideBySide) {
     EXPECT_EQ(run(hdiutil() + " detach " + device).status, 0);
 }
 
+// info names each attached image by its file, with its device, until it is detached.
+TEST_F(HdiutilTest, InfoListsTheAttachedImages) {
+  writeFile(dir / "stage" / "x", "x");
+  const fs::path image = dir / "listed.dmg";
+  ASSERT_EQ(run(hdiutil() + " create -srcfolder " + diskfixture::quoted(dir / "stage") +
+                " -volname Listed -fs HFS+ -format UDRW -size 8m " + diskfixture::quoted(image))
+                .status,
+            0);
+  EXPECT_EQ(run(hdiutil() + " info").text, "");
+  const Mount m = attach(image);
+  const Output listed = run(hdiutil() + " info");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.text, "================================================\n"
+                         "image-path      : " +
+                             fs::canonical(image).string() +
+                             "\n"
+                             "writeable       : TRUE\n" +
+                             m.device + "\t\t" + m.mountPoint + "\n");
+  EXPECT_EQ(run(hdiutil() + " detach " + m.device).status, 0);
+  EXPECT_EQ(run(hdiutil() + " info").text, "");
+}
+
 TEST_F(HdiutilTest, BadInputGivesOneErrorExitOneAndNoOutputFile) {
   writeFile(dir / "stage" / "big", std::string(6u << 20, 'b'));
   writeFile(dir / "clash" / "README", "1");

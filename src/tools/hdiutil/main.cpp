@@ -1,5 +1,5 @@
 // hdiutil for hosts without Apple's disk-image framework: makes, attaches, detaches and
-// converts UDIF images holding an HFS+ volume.
+// converts UDIF images holding an HFS+ volume, and lists the attached ones.
 #include "verbs.h"
 
 #include "common/cli.h"
@@ -12,7 +12,7 @@ namespace {
 
 void usage() {
   std::fputs("Usage: hdiutil <verb> <options>\n"
-             "verbs: create, attach, detach, convert, internet-enable\n",
+             "verbs: create, attach, detach, convert, internet-enable, info\n",
              stderr);
 }
 
@@ -34,7 +34,8 @@ int main(int argc, char **argv) {
                {"detach", "detach", hdiutil::detach},
                {"eject", "detach", hdiutil::detach},
                {"convert", "convert", hdiutil::convert},
-               {"internet-enable", "internet-enable", hdiutil::internetEnable}};
+               {"internet-enable", "internet-enable", hdiutil::internetEnable},
+               {"info", "info", hdiutil::info}};
   for (const auto &verb : verbs) {
     if (std::strcmp(argv[1], verb.name) != 0)
       continue;

@@ -12,5 +12,6 @@ int attach(const std::vector<std::string> &args);
 int detach(const std::vector<std::string> &args);
 int convert(const std::vector<std::string> &args);
 int internetEnable(const std::vector<std::string> &args);
+int info(const std::vector<std::string> &args);
 
 } // namespace hdiutil
