@@ -26,8 +26,10 @@ QString TestEnv::dataPath(const QString &relative) {
   return QStringLiteral(VELMORA_TEST_DATA_DIR "/") + relative;
 }
 
+// Beside the test program, as the application finds them, so a copy of the programs' folder
+// runs with its own tools.
 QString TestEnv::toolsDir() {
-  return QStringLiteral(VELMORA_TOOLS_DIR);
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/macos-tools");
 }
 
 int main(int argc, char **argv) {
