@@ -1,5 +1,8 @@
 #include "stagefiles.h"
 
+#include "diskimage/io/folderspread.h"
+#include "diskimage/io/parallel.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -8,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -178,23 +180,11 @@ std::optional<QString> walk(const std::string &from, const std::string &to, Copy
 // Copies the files on all cores; the failure of the first file in the list that failed.
 std::optional<QString> copyFiles(const std::vector<FileCopy> &files) {
   std::vector<std::optional<QString>> failures(files.size());
-  std::atomic<size_t> next = 0;
   std::atomic<bool> failed = false;
-  auto work = [&] {
-    for (size_t i; !failed && (i = next++) < files.size();)
-      if ((failures[i] = copyFile(files[i].from, files[i].to, files[i].mode)))
-        failed = true;
-  };
-  const size_t threads = std::min<size_t>(files.size(), std::thread::hardware_concurrency());
-  if (threads <= 1) {
-    work();
-  } else {
-    std::vector<std::thread> workers;
-    for (size_t t = 0; t < threads; ++t)
-      workers.emplace_back(work);
-    for (std::thread &worker : workers)
-      worker.join();
-  }
+  diskimage::forEachInParallel(files.size(), 0, [&](size_t i) {
+    if (!failed && (failures[i] = copyFile(files[i].from, files[i].to, files[i].mode)))
+      failed = true;
+  });
   for (std::optional<QString> &failure : failures)
     if (failure)
       return failure;
@@ -217,6 +207,8 @@ std::optional<QString> StageFiles::copyNew(const QString &source, const QString 
   if (std::optional<QString> failed = walk(QFile::encodeName(source).toStdString(),
                                            QFile::encodeName(destination).toStdString(), plan))
     return failed;
+  diskimage::spreadOverFolders(plan.files,
+                               [](const FileCopy &file) -> const std::string & { return file.to; });
   if (std::optional<QString> failed = copyFiles(plan.files))
     return failed;
   for (const auto &[folder, mode] : plan.folders)

@@ -1,16 +1,14 @@
 #include "diskimage/mount/volumefolder.h"
 
 #include "diskimage/io/error.h"
+#include "diskimage/io/folderspread.h"
+#include "diskimage/io/parallel.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <fcntl.h>
-#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,11 +28,17 @@ void setMode(const std::string &path, const SourceEntry &e) {
   ::chmod(path.c_str(), mode_t(e.mode | (e.kind == Kind::Folder ? 0700 : 0600)));
 }
 
-// A file made (empty) by the walk, whose contents are copied afterwards.
+// A file to make and fill once the walk has made the folders.
 struct FileJob {
   const SourceEntry *entry;
   std::string path;
   EntryInfo *info; // gets the file's stamp once it is complete
+};
+
+// A folder made by the walk, which gets its mode and times once everything in it exists.
+struct FolderJob {
+  const SourceEntry *entry;
+  std::string path;
 };
 
 // The file's inode and status change time, which any later change to it moves.
@@ -47,9 +51,9 @@ void stamp(const std::string &path, EntryInfo &info) {
 }
 
 void copyOut(const volume::VolumeContents &volume, const FileJob &job) {
-  const int fd = ::open(job.path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = ::open(job.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
-    throwErrno("cannot write " + job.path);
+    throwErrno("cannot create " + job.path);
   try {
     volume.copyFile(job.entry->cnid, fd);
   } catch (const Error &error) {
@@ -57,15 +61,15 @@ void copyOut(const volume::VolumeContents &volume, const FileJob &job) {
     throw Error("cannot write " + job.path + ": " + error.what());
   }
   ::close(fd);
-  // Writing into a file leaves its folder's times alone, so this can follow the walk.
   setMode(job.path, *job.entry);
   setTimes(job.path, *job.entry);
   stamp(job.path, *job.info);
 }
 
-// Makes the folders, links and (empty) files; a folder gets its times once its entries exist.
+// Makes the folders and links and lists the files; each folder is listed after its entries.
 void unpack(const SourceEntry &folder, const std::string &dir, const std::string &rel,
-            std::map<std::string, EntryInfo> &out, std::vector<FileJob> &files) {
+            std::map<std::string, EntryInfo> &out, std::vector<FileJob> &files,
+            std::vector<FolderJob> &folders) {
   for (const SourceEntry &e : folder.children) {
     if (e.name.empty() || e.name == "." || e.name == ".." || e.name.find('\0') != std::string::npos)
       throw Error("damaged volume: an entry has an unusable name");
@@ -76,18 +80,12 @@ void unpack(const SourceEntry &folder, const std::string &dir, const std::string
     case Kind::Folder:
       if (::mkdir(path.c_str(), 0700) != 0)
         throwErrno("cannot create " + path);
-      unpack(e, path, key, out, files);
-      setMode(path, e);
-      setTimes(path, e);
+      unpack(e, path, key, out, files, folders);
+      folders.push_back({&e, path});
       break;
-    case Kind::File: {
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd < 0)
-        throwErrno("cannot create " + path);
-      ::close(fd);
+    case Kind::File:
       files.push_back({&e, path, &info});
       break;
-    }
     case Kind::Symlink:
       if (::symlink(e.linkTarget.c_str(), path.c_str()) != 0)
         throwErrno("cannot create " + path);
@@ -95,37 +93,6 @@ void unpack(const SourceEntry &folder, const std::string &dir, const std::string
       break;
     }
   }
-}
-
-// Copies the files' contents, on `threads` threads when more than one; the first error wins.
-void copyAll(const volume::VolumeContents &volume, const std::vector<FileJob> &files,
-             unsigned threads) {
-  if (threads <= 1) {
-    for (const FileJob &job : files)
-      copyOut(volume, job);
-    return;
-  }
-  std::atomic<size_t> next = 0;
-  std::atomic<bool> failed = false;
-  std::exception_ptr error;
-  std::mutex errorMutex;
-  std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads; ++t)
-    workers.emplace_back([&] {
-      for (size_t i; !failed && (i = next++) < files.size();) {
-        try {
-          copyOut(volume, files[i]);
-        } catch (...) {
-          const std::lock_guard lock(errorMutex);
-          if (!failed.exchange(true))
-            error = std::current_exception();
-        }
-      }
-    });
-  for (std::thread &worker : workers)
-    worker.join();
-  if (error)
-    std::rethrow_exception(error);
 }
 
 uint64_t fileBytes(const SourceEntry &e) {
@@ -174,9 +141,7 @@ void collectUnchanged(const SourceEntry &e, const std::string &rel, const Device
     if (child.kind != Kind::File || it == record.entries.end() || it->second.inode == 0 ||
         child.cnid != it->second.cnid)
       continue;
-    EntryInfo now;
-    stamp(child.path, now);
-    if (now.inode == it->second.inode && now.changeNs == it->second.changeNs)
+    if (child.inode == it->second.inode && child.changedNs == it->second.changeNs)
       out.insert(child.cnid);
   }
 }
@@ -190,9 +155,14 @@ std::map<std::string, EntryInfo> unpackVolume(const volume::VolumeContents &volu
   std::map<std::string, EntryInfo> entries;
   entries[""] = EntryInfo{volume::kRootFolderId, root.finderFlags, root.createDate};
   std::vector<FileJob> files;
-  unpack(root, folder, "", entries, files);
-  copyAll(volume, files,
-          threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads);
+  std::vector<FolderJob> folders;
+  unpack(root, folder, "", entries, files, folders);
+  spreadOverFolders(files, [](const FileJob &job) -> const std::string & { return job.path; });
+  forEachInParallel(files.size(), threads, [&](size_t i) { copyOut(volume, files[i]); });
+  for (const FolderJob &job : folders) {
+    setMode(job.path, *job.entry);
+    setTimes(job.path, *job.entry);
+  }
   ::chmod(folder.c_str(), mode_t(root.mode | 0700));
   setTimes(folder, root);
   return entries;

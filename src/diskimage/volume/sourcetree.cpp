@@ -1,6 +1,7 @@
 #include "diskimage/volume/sourcetree.h"
 
 #include "diskimage/io/error.h"
+#include "diskimage/io/parallel.h"
 
 #include <algorithm>
 #include <ctime>
@@ -15,9 +16,12 @@ namespace diskimage::volume {
 
 namespace {
 
-SourceEntry scanEntry(const std::string &path, std::string name) {
+// The entry `at` of the folder open as `dir` (AT_FDCWD and a full path for the top), which is
+// at `path`: calls relative to the folder spare the system a walk down the whole path. A
+// folder's entries are read by readFolder().
+SourceEntry readEntry(int dir, const char *at, const std::string &path, std::string name) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0)
+  if (::fstatat(dir, at, &st, AT_SYMLINK_NOFOLLOW) != 0)
     throwErrno("cannot read " + path);
   SourceEntry entry;
   entry.name = std::move(name);
@@ -26,10 +30,12 @@ SourceEntry scanEntry(const std::string &path, std::string name) {
   entry.modified = st.st_mtime;
   entry.accessed = st.st_atime;
   entry.changed = st.st_ctime;
+  entry.inode = uint64_t(st.st_ino);
+  entry.changedNs = uint64_t(st.st_ctim.tv_sec) * 1'000'000'000u + uint64_t(st.st_ctim.tv_nsec);
   if (S_ISLNK(st.st_mode)) {
     entry.kind = SourceEntry::Kind::Symlink;
     std::string target(size_t(st.st_size) + 1, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    const ssize_t n = ::readlinkat(dir, at, target.data(), target.size());
     if (n < 0)
       throwErrno("cannot read " + path);
     target.resize(size_t(n));
@@ -39,36 +45,52 @@ SourceEntry scanEntry(const std::string &path, std::string name) {
   } else if (S_ISREG(st.st_mode)) {
     entry.kind = SourceEntry::Kind::File;
     entry.size = uint64_t(st.st_size);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(dir, at, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
       throwErrno("cannot read " + path);
     ::close(fd);
   } else if (S_ISDIR(st.st_mode)) {
     entry.kind = SourceEntry::Kind::Folder;
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(path.c_str()), ::closedir);
-    if (!dir)
-      throwErrno("cannot read " + path);
-    std::vector<std::string> names;
-    while (const dirent *d = ::readdir(dir.get())) {
-      const std::string child = d->d_name;
-      if (child != "." && child != "..")
-        names.push_back(child);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string &child : names)
-      entry.children.push_back(scanEntry(path + "/" + child, child));
   } else {
     throw Error("cannot put " + path + " on a volume: not a file, folder or link");
   }
   return entry;
 }
 
+// Reads the entries of `folder`, in name order.
+void readFolder(SourceEntry &folder) {
+  std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.path.c_str()), ::closedir);
+  if (!dir)
+    throwErrno("cannot read " + folder.path);
+  std::vector<std::string> names;
+  while (const dirent *d = ::readdir(dir.get())) {
+    const std::string child = d->d_name;
+    if (child != "." && child != "..")
+      names.push_back(child);
+  }
+  std::sort(names.begin(), names.end());
+  folder.children.reserve(names.size());
+  for (const std::string &child : names)
+    folder.children.push_back(
+        readEntry(::dirfd(dir.get()), child.c_str(), folder.path + "/" + child, child));
+}
+
 } // namespace
 
 SourceEntry scanFolder(const std::string &folder) {
-  SourceEntry root = scanEntry(folder, "");
+  SourceEntry root = readEntry(AT_FDCWD, folder.c_str(), folder, "");
   if (root.kind != SourceEntry::Kind::Folder)
     throw Error(folder + " is not a folder");
+  // A level of the tree at a time, its folders on all cores.
+  for (std::vector<SourceEntry *> level{&root}; !level.empty();) {
+    forEachInParallel(level.size(), 0, [&](size_t i) { readFolder(*level[i]); });
+    std::vector<SourceEntry *> next;
+    for (SourceEntry *parent : level)
+      for (SourceEntry &child : parent->children)
+        if (child.kind == SourceEntry::Kind::Folder)
+          next.push_back(&child);
+    level = std::move(next);
+  }
   return root;
 }
 
@@ -105,24 +127,6 @@ uint32_t assignIds(SourceEntry &root, uint32_t nextCnid) {
       e->createDate = e->modified ? hfsDate(e->modified) : now;
   }
   return next;
-}
-
-void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t offset) {
-  const int fd = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throwErrno("cannot read " + entry.path);
-  uint64_t copied = 0;
-  struct stat st {};
-  try {
-    copied = device.copyFromFile(offset, fd, 0, entry.size);
-  } catch (const Error &error) {
-    ::close(fd);
-    throw Error("cannot copy " + entry.path + ": " + error.what());
-  }
-  const bool sameSize = ::fstat(fd, &st) == 0 && uint64_t(st.st_size) == entry.size;
-  ::close(fd);
-  if (copied != entry.size || !sameSize)
-    throw Error(entry.path + " changed while it was copied");
 }
 
 } // namespace diskimage::volume

@@ -29,7 +29,9 @@ struct SourceEntry {
   int64_t modified = 0;   // Unix seconds
   int64_t accessed = 0;
   int64_t changed = 0;
-  uint32_t cnid = 0; // 0: the writer assigns one
+  uint64_t inode = 0;     // where a scan found it: the inode, and the status change time in
+  uint64_t changedNs = 0; // nanoseconds, which any change to the entry moves
+  uint32_t cnid = 0;      // 0: the writer assigns one
   uint16_t finderFlags = 0;
   uint32_t createDate = 0; // HFS date (since 1904, GMT); 0: the modification time
   std::vector<SourceEntry> children;
@@ -71,10 +73,5 @@ uint32_t hfsDate(int64_t unixSeconds);
 // volume recorded stay; fills in missing creation dates (the modification time, else now).
 // Returns the next unused id. Both file systems number their entries this way.
 uint32_t assignIds(SourceEntry &root, uint32_t nextCnid);
-
-// Copies the `size` bytes of the file at `entry.path` to `device` at `offset`, its holes as
-// holes (BlockDevice::copyFromFile). Throws Error when the file cannot be read or its size is
-// no longer `entry.size`.
-void copyFileContents(const SourceEntry &entry, BlockDevice &device, uint64_t offset);
 
 } // namespace diskimage::volume
