@@ -8,6 +8,7 @@
 #include "diskimage/apfs/names.h"
 #include "diskimage/io/endian.h"
 #include "diskimage/io/error.h"
+#include "diskimage/volume/contentcopy.h"
 
 #include <algorithm>
 #include <ctime>
@@ -168,7 +169,6 @@ private:
   void write(uint64_t block, const Block &data) {
     mDevice.writeAt(block * kBlockSize, data.data(), data.size());
   }
-  void copyContents(const Item &item);
   void writeTrees(const Geometry &g, const Trees &trees);
   void writeOmap(uint64_t objectBlock, uint64_t treeRoot, bool container);
   void writeVolume(const Geometry &g, const Trees &trees, uint64_t allocated);
@@ -342,15 +342,6 @@ std::vector<TreeRecord> Writer::fsRecords() const {
   for (FsRecord &r : all)
     records.push_back(std::move(r.record));
   return records;
-}
-
-void Writer::copyContents(const Item &item) {
-  volume::copyFileContents(*item.entry, mDevice, item.start * kBlockSize);
-  const uint64_t tail = item.blocks * kBlockSize - item.entry->size;
-  if (tail) {
-    const Block zeros(tail, 0);
-    mDevice.writeAt(item.start * kBlockSize + item.entry->size, zeros.data(), zeros.size());
-  }
 }
 
 void Writer::writeOmap(uint64_t objectBlock, uint64_t treeRoot, bool container) {
@@ -699,9 +690,12 @@ uint32_t Writer::run() {
   const Trees trees = buildTrees(g, cursor);
   checkRoom(g, cursor);
 
+  std::vector<volume::ContentCopy> copies;
   for (const Item &item : mItems)
     if (item.blocks)
-      copyContents(item);
+      copies.push_back(
+          {item.entry, item.start * kBlockSize, (item.start + item.blocks) * kBlockSize});
+  volume::copyContents(copies, mDevice);
   writeTrees(g, trees);
   const uint64_t allocated = trees.fs.size() + trees.extentRefs.size() + trees.snapshots.size() +
                              trees.volumeOmap.size() + 1 + contentBlocks;

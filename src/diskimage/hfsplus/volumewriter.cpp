@@ -6,6 +6,7 @@
 #include "diskimage/hfsplus/names.h"
 #include "diskimage/io/endian.h"
 #include "diskimage/io/error.h"
+#include "diskimage/volume/contentcopy.h"
 
 #include <algorithm>
 #include <ctime>
@@ -67,7 +68,7 @@ private:
   std::vector<BTreeRecord> catalogRecords() const;
   bool placeInExisting(std::vector<uint8_t> &bitmap);
   void writeHeader(uint64_t at, uint32_t totalBlocks, uint32_t freeBlocks, uint32_t dataEnd);
-  void copyContents(const Item &item);
+  void writeLink(const Item &item);
   void writeTree(const std::vector<BTreeRecord> &records, const BTreeSpec &spec,
                  uint32_t startBlock, uint32_t blocks);
 
@@ -212,21 +213,12 @@ void Writer::writeTree(const std::vector<BTreeRecord> &records, const BTreeSpec 
              });
 }
 
-void Writer::copyContents(const Item &item) {
-  const SourceEntry &e = *item.entry;
-  uint64_t at = uint64_t(item.startBlock) * kBlockSize;
-  const uint64_t end = at + uint64_t(item.blocks) * kBlockSize;
-  if (e.kind == Kind::Symlink) {
-    mDevice.writeAt(at, e.linkTarget.data(), e.linkTarget.size());
-    at += e.linkTarget.size();
-  } else {
-    volume::copyFileContents(e, mDevice, at);
-    at += e.size;
-  }
-  if (at < end) { // zero the tail of the last block
-    static const uint8_t zeros[kBlockSize] = {};
-    mDevice.writeAt(at, zeros, size_t(end - at));
-  }
+void Writer::writeLink(const Item &item) {
+  const std::string &target = item.entry->linkTarget;
+  const uint64_t at = uint64_t(item.startBlock) * kBlockSize;
+  std::vector<uint8_t> block(uint64_t(item.blocks) * kBlockSize, 0);
+  std::copy(target.begin(), target.end(), block.begin());
+  mDevice.writeAt(at, block.data(), block.size());
 }
 
 void Writer::writeHeader(uint64_t at, uint32_t totalBlocks, uint32_t freeBlocks, uint32_t dataEnd) {
@@ -407,9 +399,15 @@ std::optional<uint32_t> Writer::run() {
   // Contents, catalog and bitmap first, in blocks the old volume leaves free; then the primary
   // header, whose one sector makes them the volume; then its copy. An existing volume keeps its
   // extents and attributes files, which stay empty.
-  for (const Item &item : mItems)
-    if (item.entry->kind != Kind::Folder && !item.kept)
-      copyContents(item);
+  std::vector<volume::ContentCopy> copies;
+  for (const Item &item : mItems) {
+    const uint64_t at = uint64_t(item.startBlock) * kBlockSize;
+    if (item.entry->kind == Kind::File && !item.kept)
+      copies.push_back({item.entry, at, at + uint64_t(item.blocks) * kBlockSize});
+    else if (item.entry->kind == Kind::Symlink)
+      writeLink(item);
+  }
+  volume::copyContents(copies, mDevice);
   if (!mExisting) {
     writeTree({}, {uint16_t(kBlockSize), 10, btree::kBigKeys, 0, e * kBlockSize}, mExtentsStart, e);
     writeTree({}, {8192, 266, btree::kBigKeys | btree::kVariableIndexKeys, 0, a * kBlockSize},

@@ -37,6 +37,9 @@ public:
   virtual bool knownZero(uint64_t, uint64_t) const { return false; }
   // Whether readAt() and knownZero() may run on several threads at once.
   virtual bool readsConcurrently() const { return false; }
+  // Whether writeAt(), writeZeros() and copyFromFile() may run on several threads at once, on
+  // ranges that do not overlap and lie inside the device.
+  virtual bool writesConcurrently() const { return false; }
 };
 
 // The unit in which zeros are left out as holes: a file system block on every common one.
@@ -82,6 +85,7 @@ public:
   // Whether the bytes lie in a hole.
   bool knownZero(uint64_t offset, uint64_t length) const override;
   bool readsConcurrently() const override { return true; }
+  bool writesConcurrently() const override { return true; }
   const std::string &path() const { return mPath; }
 
 private:
