@@ -1,6 +1,7 @@
 #include "buildfolder.h"
 
 #include "builderror.h"
+#include "diskimage/io/backgroundprocess.h"
 #include "fspath.h"
 #include "model/uuidtext.h"
 #include "shell.h"
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,32 +78,15 @@ std::optional<QString> removeHere(const fs::path &folder, const char *keep) {
   return std::nullopt;
 }
 
-// Starts deleting `folder` in a process of its own session that outlives this one and takes
-// over the lock `lock` (when there is one) for as long as it works; false when it cannot start.
+// Starts deleting `folder` in a background process that outlives this one and takes over the
+// lock `lock` (when there is one) for as long as it works; false when it cannot start.
 bool removeInBackground(const QString &folder, int lock) {
-  QByteArray path = QFile::encodeName(folder);
-  // The outer shell returns at once; its child, reparented when it ends, does the work.
-  char sh[] = "sh", dashC[] = "-c";
-  char script[] = "(/bin/chmod -R u+rwx -- \"$1\" 2>/dev/null; exec /bin/rm -rf -- \"$1\") &";
-  char *argv[] = {sh, dashC, script, sh, path.data(), nullptr};
-  // Descriptor 3 of the process is the lock; one that is 3 already is moved first.
-  const int moved = lock == 3 ? ::fcntl(lock, F_DUPFD_CLOEXEC, 4) : -1;
-  posix_spawn_file_actions_t files;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&files);
-  posix_spawnattr_init(&attributes);
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-    posix_spawn_file_actions_addopen(&files, fd, "/dev/null", O_RDWR, 0);
-  if (lock >= 0)
-    posix_spawn_file_actions_adddup2(&files, moved >= 0 ? moved : lock, 3);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  pid_t pid = 0;
-  const int started = ::posix_spawn(&pid, "/bin/sh", &files, &attributes, argv, environ);
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attributes);
-  if (moved >= 0)
-    ::close(moved);
-  if (started != 0)
+  // The shell returns at once; its child, reparented when it ends, does the work.
+  const pid_t pid = diskimage::startInBackground(
+      {"/bin/sh", "-c", "(/bin/chmod -R u+rwx -- \"$1\" 2>/dev/null; exec /bin/rm -rf -- \"$1\") &",
+       "sh", QFile::encodeName(folder).toStdString()},
+      lock);
+  if (pid < 0)
     return false;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -195,6 +178,12 @@ BuildFolder::~BuildFolder() {
   }
   if (mLock >= 0)
     ::close(mLock);
+}
+
+void BuildFolder::discard(const QString &entry) const {
+  const QString aside = mPath + QStringLiteral("/discarded-") + uuidText(QUuid::createUuid());
+  if (::rename(QFile::encodeName(entry).constData(), QFile::encodeName(aside).constData()) == 0)
+    removeInBackground(aside, -1);
 }
 
 void BuildFolder::clearLeftovers(const QString &temp) {

@@ -1,5 +1,6 @@
 #include "diskimage/mount/deviceregistry.h"
 
+#include "diskimage/io/backgroundprocess.h"
 #include "diskimage/io/error.h"
 #include "diskimage/mount/recordfile.h"
 #include "diskimage/mount/runtimedir.h"
@@ -8,7 +9,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,30 +20,14 @@ namespace diskimage::mount {
 
 namespace {
 
-// Starts `rm -rf` on everything in `folder` (what an earlier one did not finish too), in its
-// own session and without this process's outputs, and does not wait for it. Removes them here
-// when it cannot be started.
+// Starts `rm -rf` on everything in `folder` (what an earlier one did not finish too) in the
+// background, and does not wait for it. Removes them here when it cannot be started.
 void removeInBackground(const std::string &folder) {
-  std::vector<std::string> args = {"rm", "-rf", "--"};
+  std::vector<std::string> args = {"/bin/rm", "-rf", "--"};
   std::error_code ec;
   for (const auto &entry : fs::directory_iterator(folder, ec))
     args.push_back(entry.path().string());
-  std::vector<char *> argv;
-  for (std::string &arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&files);
-  posix_spawnattr_init(&attributes);
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-    posix_spawn_file_actions_addopen(&files, fd, "/dev/null", O_RDWR, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, "/bin/rm", &files, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attributes);
-  if (rc != 0)
+  if (startInBackground(args) < 0)
     for (size_t i = 3; i < args.size(); ++i)
       fs::remove_all(args[i], ec);
 }
