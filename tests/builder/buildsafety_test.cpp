@@ -326,13 +326,7 @@ TEST_F(BuildSafetyTest, ImageEndsAtTheChosenNameWhateverItsExtension) {
 // the clean-up removes them all the same, after a build that succeeds and after one that fails.
 TEST_F(BuildSafetyTest, ReadOnlyFoldersLeaveWithTheBuildFolder) {
   DMGProject project = this->project();
-  const QString resources = path("src/Demo.app/Contents/Resources");
-  writeFile(resources + "/Strings/en.txt", "Hello\n");
-  const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-  const auto exec = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-  QFile::setPermissions(resources + "/Strings/en.txt", readOnly);
-  QFile::setPermissions(resources + "/Strings", readOnly | exec);
-  QFile::setPermissions(resources, readOnly | exec);
+  const QString resources = writeReadOnlyApp(path("src/Demo.app"));
   DMGProject failing = project;
   failing.signingMode = SigningMode::sign;
   failing.codeSignIdentity = QStringLiteral("Developer ID Application: Example");
@@ -343,8 +337,7 @@ TEST_F(BuildSafetyTest, ReadOnlyFoldersLeaveWithTheBuildFolder) {
   EXPECT_TRUE(build(failing).has_value());
   EXPECT_EQ(Leftovers::buildFolders(mTempFolder), QStringList());
   EXPECT_EQ(readFile(output()), "the previous image");
-  for (const QString &folder : {resources, resources + "/Strings"})
-    QFile::setPermissions(folder, readOnly | exec | QFile::WriteOwner);
+  makeWritable(resources);
 }
 
 // A build folder the clean-up cannot remove is named in the log, and the next build clears it.

@@ -48,22 +48,15 @@ protected:
     qputenv("TMPDIR", mOldTemp);
     if (mWaiter > 0)
       ::kill(mWaiter, SIGKILL);
-    for (const QString &folder : {mReadOnly, mReadOnly + "/Strings"})
-      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!mReadOnly.isEmpty())
+      makeWritable(mReadOnly);
   }
 
   QString path(const QString &name) const { return mDir.path() + u'/' + name; }
 
   // Demo.app holds a folder and a file that nobody may write.
   DMGProject project() {
-    writeFile(path("src/Demo.app/Contents/Info.plist"), "<plist/>\n");
-    mReadOnly = path("src/Demo.app/Contents/Resources");
-    writeFile(mReadOnly + "/Strings/en.txt", "Hello\n");
-    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-    const auto exec = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    QFile::setPermissions(mReadOnly + "/Strings/en.txt", readOnly);
-    QFile::setPermissions(mReadOnly + "/Strings", readOnly | exec);
-    QFile::setPermissions(mReadOnly, readOnly | exec);
+    mReadOnly = writeReadOnlyApp(path("src/Demo.app"));
     DMGItem app;
     app.sourcePath = path("src/Demo.app");
     app.displayName = QStringLiteral("Demo.app");
