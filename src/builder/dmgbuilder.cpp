@@ -8,6 +8,7 @@
 #include "model/uuidtext.h"
 #include "shell.h"
 #include "tempfolder.h"
+#include "writeout.h"
 
 #include <QFile>
 
@@ -123,17 +124,19 @@ void DMGBuilder::build(const DMGProject &project, const QUrl &outputURL) {
         QStringLiteral("Could not create the folder “%1”: %2").arg(stage, describe(error)));
 
   mLog(QStringLiteral("Staging %1 item(s)…").arg(project.items.size()));
-  stageItems(project, stage);
-  stageLicense(project, stage);
-  const std::optional<QString> backgroundName = stageBackground(project, stage);
+  const std::optional<QString> backgroundName = stageAll(project, stage);
 
   const QString image = buildDir + QStringLiteral("/temp.dmg");
   const qint64 sizeMB = imageSize(project, stage);
   mLog(QStringLiteral("Creating read/write image (%1 MB)…").arg(sizeMB));
   createImage(project, stage, image, sizeMB);
+  // Nothing reads the stage after create: it goes now, before its pages are written to disk.
+  buildFolder.discard(stage);
 
   mLog(QStringLiteral("Mounting image…"));
   const Mount mount = attach(image);
+  // The image and the volume's files go to disk while the layout runs.
+  const WriteOut writeOut({image, mount.mountPoint});
 
   mLog(QStringLiteral("Applying Finder layout…"));
   try {

@@ -30,6 +30,7 @@ public:
 
 private:
   void validate(const DMGProject &project) const;
+  std::optional<QString> stageAll(const DMGProject &project, const QString &stage);
   void stageItems(const DMGProject &project, const QString &stage) const;
   void stageLicense(const DMGProject &project, const QString &stage) const;
   std::optional<QString> stageBackground(const DMGProject &project, const QString &stage);

@@ -8,7 +8,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <future>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -139,6 +142,30 @@ void DMGBuilder::validate(const DMGProject &project) const {
     throw BuildError(QStringLiteral("Notarization requires a keychain profile name (Output "
                                     "tab).\nCreate one with:\n  xcrun notarytool "
                                     "store-credentials"));
+}
+
+std::optional<QString> DMGBuilder::stageAll(const DMGProject &project, const QString &stage) {
+  // The items are copied on other threads while the licence and the background are made here.
+  // What those log is held until the items are in, so that the log reads as if they came
+  // after the copy, and a copy that fails is the one failure told, as if it had come first.
+  std::future<void> items = std::async(std::launch::async, [&] { stageItems(project, stage); });
+  QStringList held;
+  const LogFunction log = std::exchange(mLog, [&held](const QString &line) { held.append(line); });
+  std::optional<QString> backgroundName;
+  std::exception_ptr failed;
+  try {
+    stageLicense(project, stage);
+    backgroundName = stageBackground(project, stage);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  mLog = log;
+  items.get();
+  for (const QString &line : held)
+    mLog(line);
+  if (failed)
+    std::rethrow_exception(failed);
+  return backgroundName;
 }
 
 void DMGBuilder::stageItems(const DMGProject &project, const QString &stage) const {

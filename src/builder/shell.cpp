@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include "hosttools.h"
+#include "stagefiles.h"
 #include "tempfolder.h"
 
 #include "model/strictutf8.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <csignal>
@@ -159,10 +159,17 @@ ShellResult Shell::run(const QString &tool, const QStringList &arguments,
 ShellResult Shell::runAppleScript(const QString &script, const Log &log) {
   const QString path = TempFolder::path() + QStringLiteral("/velmora-") +
                        uuidText(QUuid::createUuid()) + QStringLiteral(".applescript");
-  QSaveFile file(path);
-  const QByteArray bytes = script.toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    return {-1, QString(), QStringLiteral("Could not write AppleScript: ") + file.errorString()};
+  // Written whole under a name of its own, then renamed into place. A script that is run once
+  // and removed needs no flush to disk, which would wait for whatever the disk is busy with.
+  const QString partial = path + QStringLiteral(".part");
+  std::optional<QString> failed = StageFiles::writeNewFile(partial, script.toUtf8());
+  if (!failed &&
+      ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
+    failed = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    QFile::remove(partial);
+  }
+  if (failed)
+    return {-1, QString(), QStringLiteral("Could not write AppleScript: ") + *failed};
   ShellResult result = run(QStringLiteral("/usr/bin/osascript"), {path}, std::nullopt, log);
   QFile::remove(path);
   return result;
