@@ -113,6 +113,15 @@ struct HdiutilSparseTest : ::testing::Test {
 TEST_F(HdiutilSparseTest, ZerosStayHolesThroughCreateAttachDetachAndConvert) {
   writeSparseFile(dir / "stage" / "sparse.bin");
   writeFile(dir / "stage" / "small.txt", "small");
+  // A small file with a hole, between small files that are copied together.
+  std::string holed(600 * 1024, '\0');
+  const std::string middle = randomBytes(4096, 3);
+  holed.replace(300 * 1024, middle.size(), middle);
+  const int fd = ::open((dir / "stage" / "holed.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::pwrite(fd, middle.data(), middle.size(), 300 * 1024), ssize_t(middle.size()));
+  ASSERT_EQ(::ftruncate(fd, off_t(holed.size())), 0);
+  ::close(fd);
+  writeFile(dir / "stage" / "holed.txt", "after the hole");
   expectSparse(dir / "stage" / "sparse.bin", "source file", 2 * kMiB);
 
   for (const std::string fs : {"HFS+", "APFS"}) {
@@ -124,6 +133,9 @@ TEST_F(HdiutilSparseTest, ZerosStayHolesThroughCreateAttachDetachAndConvert) {
     Mount m = attach(rw);
     expectSparse(fs::path(m.mountPoint) / "sparse.bin", fs + " attached UDRW, file", 2 * kMiB);
     expectSameSparseFile(fs::path(m.mountPoint) / "sparse.bin");
+    EXPECT_TRUE(readFile(fs::path(m.mountPoint) / "holed.bin") == holed);
+    EXPECT_EQ(readFile(fs::path(m.mountPoint) / "holed.txt"), "after the hole");
+    EXPECT_EQ(readFile(fs::path(m.mountPoint) / "small.txt"), "small");
     writeFile(fs::path(m.mountPoint) / "added.txt", "added");
     Output detached = run(hdiutil() + " detach " + m.device);
     ASSERT_EQ(detached.status, 0) << detached.text;
