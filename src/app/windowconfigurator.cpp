@@ -14,34 +14,46 @@ namespace {
 
 // Under X11 the window manager frames a window only after it is mapped, so the frame is
 // unknown when the window is first sized and a filled window's title bar lands above the
-// screen. This sizes the window once more as soon as the frame is known, then goes away;
-// without a frame within a few seconds (no window manager) it goes away unused.
+// screen. While it frames the window, X11 also reports passing margins (of a frame window
+// still 1 × 1, or of one the window has not been moved into yet). So this sizes the window
+// again whenever the frame changes, until it has stayed the same for a few seconds; without a
+// frame (no window manager) it goes away unused.
 class FrameWatcher : public QObject {
 public:
   FrameWatcher(QWidget &host, std::function<void()> size)
-      : QObject(host.windowHandle()), mWindow(host.windowHandle()), mSize(std::move(size)) {
-    mWindow->installEventFilter(this);
-    QTimer::singleShot(watchMs, this, &QObject::deleteLater);
+      : QObject(host.windowHandle()), mHost(host), mSize(std::move(size)) {
+    host.windowHandle()->installEventFilter(this);
+    mExpiry.setSingleShot(true);
+    connect(&mExpiry, &QTimer::timeout, this, &QObject::deleteLater);
+    mExpiry.start(settleMs);
   }
 
 protected:
   bool eventFilter(QObject *, QEvent *) override {
-    if (!mDone && !mWindow->frameMargins().isNull()) {
-      mDone = true;
+    const QMargins frame = WindowPrefs::frameMargins(mHost);
+    if (!mPending && !frame.isNull() && frame != mSized) {
+      mPending = true;
       // Not from inside the platform's own event.
       QTimer::singleShot(0, this, [this] {
+        mPending = false;
+        const QMargins now = WindowPrefs::frameMargins(mHost);
+        if (now.isNull() || now == mSized)
+          return;
+        mSized = now;
         mSize();
-        deleteLater();
+        mExpiry.start(settleMs);
       });
     }
     return false;
   }
 
 private:
-  static constexpr int watchMs = 5000;
-  QWindow *mWindow;
+  static constexpr int settleMs = 5000;
+  QWidget &mHost;
   std::function<void()> mSize;
-  bool mDone = false;
+  QTimer mExpiry;
+  QMargins mSized;
+  bool mPending = false;
 };
 
 } // namespace
@@ -69,7 +81,7 @@ void WindowConfigurator::configure() {
       WindowPrefs::resizeToDefault(*target);
   };
   size();
-  if (host.windowHandle() && host.windowHandle()->frameMargins().isNull())
+  if (host.windowHandle() && WindowPrefs::frameMargins(host).isNull())
     new FrameWatcher(host, size);
 }
 
