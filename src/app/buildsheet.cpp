@@ -6,6 +6,7 @@
 #include "theme/symbolimage.h"
 #include "theme/textstyles.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,6 +100,8 @@ BuildSheet::BuildSheet(AppState &state, QWidget *parent)
 
   connect(&mState, &AppState::changed, this, [this](AppState::Field field) {
     refresh();
+    if (field == AppState::Field::isBuilding && !mState.isBuilding() && isVisible())
+      takeKeyboard();
     if (field == AppState::Field::buildLog) {
       showLog();
       // After the text has been laid out, so the scroll range is the new one.
@@ -180,6 +183,15 @@ void BuildSheet::scrollToBottom() {
   mScroll->setStartValue(bar->value());
   mScroll->setEndValue(bar->maximum());
   mScroll->start();
+}
+
+void BuildSheet::takeKeyboard() {
+  // A menu left open meanwhile would keep the keys; closing one can open no other.
+  for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
+    QApplication::activePopupWidget()->close();
+  raise();
+  activateWindow();
+  mClose->setFocus(Qt::OtherFocusReason);
 }
 
 void BuildSheet::reject() {
