@@ -111,6 +111,9 @@ void VelmoraApp::showMainWindow() {
 void VelmoraApp::showSettings() {
   if (!mSettingsWindow)
     mSettingsWindow = new SettingsWindow(mTheme, mLang);
+  // Where the user looks: over the main window; an open one stays where it is.
+  if (!mSettingsWindow->isVisible())
+    mSettingsWindow->centreOver(*mMainWindow);
   mSettingsWindow->show();
   mSettingsWindow->raise();
   mSettingsWindow->activateWindow();
