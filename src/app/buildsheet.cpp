@@ -65,7 +65,8 @@ BuildSheet::BuildSheet(AppState &state, QWidget *parent)
   statusRow->addStretch(1);
 
   mLog->setReadOnly(true);
-  mLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // Selectable and copyable; keyboard selection would show a caret in text no one edits.
+  mLog->setTextInteractionFlags(Qt::TextSelectableByMouse);
   mLog->setFont(TextStyles::monospaced(11));
   mLog->setFrameShape(QFrame::NoFrame);
   mLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
