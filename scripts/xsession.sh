@@ -21,6 +21,8 @@ xsession_start() {
   for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
   [ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
   export DISPLAY=":$(cat "$scratch/display")"
+  wait_s=10 wait_until xprop -root ||
+    { echo "Xvfb does not answer on $DISPLAY" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
   mkdir -p "$scratch/home/.config/Velmora" "$scratch/runtime"
   chmod 700 "$scratch/runtime"
   printf '[General]\nautoCheckUpdates=false\n' >"$scratch/home/.config/Velmora/Velmora.conf"
@@ -47,7 +49,11 @@ xsession_openbox() {
     fi
     sleep 0.1
   done
-  [ -n "$workarea" ] || { echo "openbox published no work area" >&2; cat "$scratch/openbox.log" >&2; exit 1; }
+  [ -n "$workarea" ] || {
+    echo "openbox published no work area on $DISPLAY" >&2
+    cat "$scratch/openbox.log" "$scratch/xvfb.log" >&2
+    exit 1
+  }
   read -r wx wy ww wh <<<"$workarea"
   workarea="$wx $wy $ww $wh"
 }
