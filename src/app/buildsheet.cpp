@@ -187,7 +187,8 @@ void BuildSheet::scrollToBottom() {
 }
 
 void BuildSheet::takeKeyboard() {
-  // A menu left open meanwhile would keep the keys; closing one can open no other.
+  // A menu left open meanwhile would keep the keys (a bounded loop, should closing one open
+  // another).
   for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
     QApplication::activePopupWidget()->close();
   raise();

@@ -74,12 +74,10 @@ void WindowPrefs::resizeToDefault(QWidget &window) {
   }
   window.resize(size);
   if (const QScreen *screen = screenOf(window)) {
-    QRect client = window.geometry();
     const QMargins margins = frameMargins(window);
-    QRect frame = client.marginsAdded(margins);
+    QRect frame = window.geometry().marginsAdded(margins);
     frame.moveCenter(screen->availableGeometry().center());
-    client.moveTopLeft(frame.topLeft() + QPoint(margins.left(), margins.top()));
-    window.setGeometry(client);
+    window.setGeometry(frame.marginsRemoved(margins));
   }
 }
 
