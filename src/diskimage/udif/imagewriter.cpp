@@ -31,6 +31,8 @@ struct EncodedChunk {
   std::vector<uint8_t> packed; // what a chunk of another type stores
 
   std::span<const uint8_t> stored() const {
+    if (type == kChunkZero)
+      return {};
     if (type == kChunkRaw)
       return input;
     return packed;
@@ -76,9 +78,9 @@ void encodeChunk(EncodedChunk &chunk, const ChunkCodec &codec, const WriteOption
   chunk.outputCrc = chunk.inputCrc;
 }
 
-// The volume as the pool's threads read it, each chunk into the buffer of one already written
-// where there is one (fresh buffers would be zeroed and faulted in page by page for every
-// chunk); one read at a time unless the device reads concurrently. Reading on the pool's
+// The volume as the pool's threads read it, each chunk into the buffers of one already
+// written where there is one (fresh buffers would be zeroed and faulted in page by page for
+// every chunk); one read at a time unless the device reads concurrently. Reading on the pool's
 // threads keeps the reads off a thread of their own, which a busy machine would leave waiting
 // while the compressing threads run.
 class ChunkReader {
@@ -95,7 +97,8 @@ public:
     {
       std::lock_guard lock(mSpareMutex);
       if (!mSpare.empty()) {
-        chunk.input = std::move(mSpare.back());
+        chunk.input = std::move(mSpare.back().input);
+        chunk.packed = std::move(mSpare.back().packed);
         mSpare.pop_back();
       }
     }
@@ -104,11 +107,12 @@ public:
     mVolume.readAt(offset, chunk.input.data(), chunk.input.size());
   }
 
-  void recycle(std::vector<uint8_t> buffer) {
-    if (buffer.capacity() == 0)
+  // Takes back the buffers of a chunk that has been written.
+  void recycle(EncodedChunk &&chunk) {
+    if (chunk.input.capacity() == 0)
       return;
     std::lock_guard lock(mSpareMutex);
-    mSpare.push_back(std::move(buffer));
+    mSpare.push_back(std::move(chunk));
   }
 
 private:
@@ -120,7 +124,7 @@ private:
   const bool mConcurrent;
   std::mutex mReadMutex;
   std::mutex mSpareMutex;
-  std::vector<std::vector<uint8_t>> mSpare;
+  std::vector<EncodedChunk> mSpare;
 };
 
 uint64_t checkedSectors(uint64_t bytes) {
@@ -191,7 +195,7 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
           uint32_t(crc32_combine(layout.dataForkCrc, chunk.outputCrc, z_off_t(stored.size())));
       layout.chunks.push_back(entry);
       sector += entry.sectorCount;
-      reader.recycle(std::move(chunk.input));
+      reader.recycle(std::move(chunk));
     }
   } catch (...) {
     stopped = true;
