@@ -179,6 +179,10 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
       }
       readOffset += length;
     }
+    // Once the last chunk is queued, the threads that find nothing more to do end while the
+    // rest is written, rather than all at the end.
+    if (readOffset == total)
+      pool.close();
   };
   try {
     for (uint64_t sector = 0; sector < layout.sectorCount;) {
