@@ -150,33 +150,38 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   const uint64_t chunks = (volume.size() + kChunkBytes - 1) / kChunkBytes;
   const unsigned cores = options.threads ? options.threads : std::thread::hardware_concurrency();
   ThreadPool pool(unsigned(std::clamp<uint64_t>(chunks, 1, std::max(1u, cores))));
-  // Chunks in flight: enough to keep every thread busy, and a cap that bounds memory (each
-  // holds at most two chunk buffers) on machines with many cores.
+  // Chunks being read or encoded: enough to keep every thread busy, and a cap that bounds
+  // memory (each holds at most two chunk buffers) on machines with many cores. Zeros the source
+  // knows of hold nothing and do not count, so the chunks after them (the last of a volume,
+  // say) are read as early as any.
   const size_t window = std::min<size_t>(pool.size() * 2 + 1, 64);
-  std::deque<std::future<EncodedChunk>> pending;
+  struct Pending {
+    size_t length;
+    std::future<EncodedChunk> job; // none for zeros the source knows of
+  };
+  std::deque<Pending> pending;
+  size_t reading = 0;
   const uint64_t total = volume.size();
   uint64_t readOffset = 0;
   // Reading and encoding run on the pool's threads, writing on this one.
   const auto queueMore = [&] {
-    while (readOffset < total && pending.size() < window) {
+    while (readOffset < total && reading < window) {
       const size_t length = size_t(std::min<uint64_t>(kChunkBytes, total - readOffset));
-      EncodedChunk chunk;
-      chunk.inputLength = length;
-      if (!options.flat && reader.knownZero(readOffset, length)) {
-        // Zeros the source already knows cost no reading, however many it claims.
-        chunk.inputCrc = crc32OfZeros(length);
-        std::promise<EncodedChunk> zeros;
-        zeros.set_value(std::move(chunk));
-        pending.push_back(zeros.get_future());
-      } else {
-        pending.push_back(pool.submit([&, offset = readOffset, chunk = std::move(chunk)]() mutable {
+      Pending next{length, {}};
+      // Zeros the source already knows cost no reading, however many it claims.
+      if (options.flat || !reader.knownZero(readOffset, length)) {
+        EncodedChunk chunk;
+        chunk.inputLength = length;
+        next.job = pool.submit([&, offset = readOffset, chunk = std::move(chunk)]() mutable {
           if (!stopped) {
             reader.read(offset, chunk);
             encodeChunk(chunk, *codec, options);
           }
           return std::move(chunk);
-        }));
+        });
+        ++reading;
       }
+      pending.push_back(std::move(next));
       readOffset += length;
     }
     // Once the last chunk is queued, the threads that find nothing more to do end while the
@@ -187,8 +192,16 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   try {
     for (uint64_t sector = 0; sector < layout.sectorCount;) {
       queueMore();
-      EncodedChunk chunk = pending.front().get();
+      Pending next = std::move(pending.front());
       pending.pop_front();
+      EncodedChunk chunk;
+      if (next.job.valid()) {
+        chunk = next.job.get();
+        --reading;
+      } else {
+        chunk.inputLength = next.length;
+        chunk.inputCrc = crc32OfZeros(next.length);
+      }
       const std::span<const uint8_t> stored = chunk.stored();
       const ChunkEntry entry{chunk.type, sector, chunk.inputLength / kSectorSize, sink.position(),
                              stored.size()};
