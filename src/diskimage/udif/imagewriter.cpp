@@ -16,6 +16,7 @@
 #include <libdeflate.h>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <zlib.h>
 
 namespace diskimage::udif {
@@ -78,8 +79,8 @@ void encodeChunk(EncodedChunk &chunk, const ChunkCodec &codec, const WriteOption
   chunk.outputCrc = chunk.inputCrc;
 }
 
-// The volume as the pool's threads read it, each chunk into the buffers of one already
-// written where there is one (fresh buffers would be zeroed and faulted in page by page for
+// The volume as the pool's threads read it, each chunk into buffers that other chunks are
+// done with where there are some (fresh buffers would be zeroed and faulted in page by page for
 // every chunk); one read at a time unless the device reads concurrently. Reading on the pool's
 // threads keeps the reads off a thread of their own, which a busy machine would leave waiting
 // while the compressing threads run.
@@ -96,26 +97,43 @@ public:
   void read(uint64_t offset, EncodedChunk &chunk) {
     {
       std::lock_guard lock(mSpareMutex);
-      if (!mSpare.empty()) {
-        chunk.input = std::move(mSpare.back().input);
-        chunk.packed = std::move(mSpare.back().packed);
-        mSpare.pop_back();
-      }
+      take(mSpareInputs, chunk.input);
+      take(mSparePacked, chunk.packed);
     }
     chunk.input.resize(chunk.inputLength);
     const auto lock = exclusive();
     mVolume.readAt(offset, chunk.input.data(), chunk.input.size());
   }
 
-  // Takes back the buffers of a chunk that has been written.
-  void recycle(EncodedChunk &&chunk) {
-    if (chunk.input.capacity() == 0)
-      return;
+  // Takes back the input of a chunk that is not stored raw, once it is encoded: the next
+  // chunk read, on whichever thread, then finds it already faulted in.
+  void recycleInput(EncodedChunk &chunk) {
     std::lock_guard lock(mSpareMutex);
-    mSpare.push_back(std::move(chunk));
+    keep(mSpareInputs, chunk.input);
+  }
+
+  // Takes back the buffers of a chunk that has been written.
+  void recycle(EncodedChunk &chunk) {
+    std::lock_guard lock(mSpareMutex);
+    keep(mSpareInputs, chunk.input);
+    keep(mSparePacked, chunk.packed);
   }
 
 private:
+  using Buffers = std::vector<std::vector<uint8_t>>;
+
+  static void take(Buffers &spare, std::vector<uint8_t> &buffer) {
+    if (spare.empty())
+      return;
+    buffer = std::move(spare.back());
+    spare.pop_back();
+  }
+
+  static void keep(Buffers &spare, std::vector<uint8_t> &buffer) {
+    if (buffer.capacity() != 0)
+      spare.push_back(std::exchange(buffer, {}));
+  }
+
   std::unique_lock<std::mutex> exclusive() {
     return mConcurrent ? std::unique_lock<std::mutex>() : std::unique_lock(mReadMutex);
   }
@@ -124,7 +142,8 @@ private:
   const bool mConcurrent;
   std::mutex mReadMutex;
   std::mutex mSpareMutex;
-  std::vector<EncodedChunk> mSpare;
+  Buffers mSpareInputs;
+  Buffers mSparePacked;
 };
 
 uint64_t checkedSectors(uint64_t bytes) {
@@ -176,6 +195,8 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
           if (!stopped) {
             reader.read(offset, chunk);
             encodeChunk(chunk, *codec, options);
+            if (chunk.type != kChunkRaw)
+              reader.recycleInput(chunk);
           }
           return std::move(chunk);
         });
@@ -212,7 +233,7 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
           uint32_t(crc32_combine(layout.dataForkCrc, chunk.outputCrc, z_off_t(stored.size())));
       layout.chunks.push_back(entry);
       sector += entry.sectorCount;
-      reader.recycle(std::move(chunk));
+      reader.recycle(chunk);
     }
   } catch (...) {
     stopped = true;
