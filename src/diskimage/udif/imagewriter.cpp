@@ -146,6 +146,8 @@ private:
   Buffers mSparePacked;
 };
 
+constexpr unsigned kRawThreads = 4;
+
 uint64_t checkedSectors(uint64_t bytes) {
   if (bytes % kSectorSize != 0)
     throw Error("volume size is not a whole number of sectors");
@@ -166,9 +168,14 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   ChunkReader reader(volume);
   std::atomic<bool> stopped = false; // what is still queued is not wanted
   // No more threads than chunks: starting them costs a small image more than its bytes do.
+  // Chunks stored raw cost their reading and checksum only, far less than their writing: a
+  // few threads keep the writing busy, and the few buffers in flight that the writing copies
+  // from stay in the caches (with dozens, a busy machine's copies ran several times slower).
   const uint64_t chunks = (volume.size() + kChunkBytes - 1) / kChunkBytes;
-  const unsigned cores = options.threads ? options.threads : std::thread::hardware_concurrency();
-  ThreadPool pool(unsigned(std::clamp<uint64_t>(chunks, 1, std::max(1u, cores))));
+  unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+  if (options.flat || codec->type == kChunkRaw)
+    threads = std::min(threads, kRawThreads);
+  ThreadPool pool(unsigned(std::clamp<uint64_t>(chunks, 1, std::max(1u, threads))));
   // Chunks being read or encoded: enough to keep every thread busy, and a cap that bounds
   // memory (each holds at most two chunk buffers) on machines with many cores. Zeros the source
   // knows of hold nothing and do not count, so the chunks after them (the last of a volume,
