@@ -146,6 +146,7 @@ private:
   Buffers mSparePacked;
 };
 
+// Threads reading chunks that are stored raw.
 constexpr unsigned kRawThreads = 4;
 
 uint64_t checkedSectors(uint64_t bytes) {
@@ -169,8 +170,7 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   std::atomic<bool> stopped = false; // what is still queued is not wanted
   // No more threads than chunks: starting them costs a small image more than its bytes do.
   // Chunks stored raw cost their reading and checksum only, far less than their writing: a
-  // few threads keep the writing busy, and the few buffers in flight that the writing copies
-  // from stay in the caches (with dozens, a busy machine's copies ran several times slower).
+  // few threads keep the writing busy, with fewer chunk buffers to fault in than one per core.
   const uint64_t chunks = (volume.size() + kChunkBytes - 1) / kChunkBytes;
   unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
   if (options.flat || codec->type == kChunkRaw)

@@ -16,8 +16,8 @@ namespace {
 
 // Allocations up to this size come from the heap rather than a mapping of their own (glibc's
 // largest setting); this much free memory is kept before any goes back to the kernel; a heap
-// grows by this much more than it needs (each growth changes the mapping, which stalls every
-// thread's page faults while it does), taking what a chunk thread uses in one or two steps.
+// grows by this much more than it needs, so that what a chunk thread uses takes one or two
+// changes of the process's mappings, which the other threads' page faults wait for.
 constexpr int kKeptAllocations = 32 << 20;
 constexpr int kKeptFree = 1 << 30;
 constexpr int kHeapGrowth = 16 << 20;
