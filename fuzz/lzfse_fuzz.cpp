@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } catch (const diskimage::Error &) {
     return 0;
   }
-  const std::vector<uint8_t> again = diskimage::lzfse::compress(output);
+  std::vector<uint8_t> again;
+  diskimage::lzfse::compress(output, again);
   std::vector<uint8_t> back(output.size());
   diskimage::lzfse::decompress(again, back);
   if (back != output)

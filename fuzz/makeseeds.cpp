@@ -137,10 +137,13 @@ int main(int argc, char **argv) {
 
   const Bytes volumeBytes = contents(hfs);
   const Bytes text(volumeBytes.begin(), volumeBytes.begin() + 65536);
-  save(out / "lzfse", "volume-start.lzfse",
-       withSize(uint32_t(text.size()), false, diskimage::lzfse::compress(text)));
+  Bytes lzfse;
+  diskimage::lzfse::compress(text, lzfse);
+  save(out / "lzfse", "volume-start.lzfse", withSize(uint32_t(text.size()), false, lzfse));
+  std::vector<diskimage::lz::Sequence> parse;
+  diskimage::lz::parse(text, parse);
   Bytes lzvn;
-  diskimage::lzvn::encode(text, diskimage::lz::parse(text), lzvn);
+  diskimage::lzvn::encode(text, parse, lzvn);
   save(out / "lzfse", "volume-start.lzvn", withSize(uint32_t(text.size()), true, lzvn));
 
   diskimage::alias::Target target;

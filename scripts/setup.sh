@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libssl-dev libicu-dev libtiff-dev libpng-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   7zip sleuthkit libfshfs-utils dmg2img libtiff-tools icnsutils libplist-utils openssl
-  xvfb xauth openbox x11-utils pigz fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-noto-color-emoji
+  xvfb xauth openbox x11-utils xdotool pigz fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-noto-color-emoji
   libdeflate-dev apfsprogs libfsapfs-utils liblcms2-utils python3 tzdata
   clang libclang-rt-14-dev
   "$@"

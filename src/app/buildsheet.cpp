@@ -6,6 +6,7 @@
 #include "theme/symbolimage.h"
 #include "theme/textstyles.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +65,8 @@ BuildSheet::BuildSheet(AppState &state, QWidget *parent)
   statusRow->addStretch(1);
 
   mLog->setReadOnly(true);
-  mLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // Selectable and copyable; keyboard selection would show a caret in text no one edits.
+  mLog->setTextInteractionFlags(Qt::TextSelectableByMouse);
   mLog->setFont(TextStyles::monospaced(11));
   mLog->setFrameShape(QFrame::NoFrame);
   mLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -99,6 +101,8 @@ BuildSheet::BuildSheet(AppState &state, QWidget *parent)
 
   connect(&mState, &AppState::changed, this, [this](AppState::Field field) {
     refresh();
+    if (field == AppState::Field::isBuilding && !mState.isBuilding() && isVisible())
+      takeKeyboard();
     if (field == AppState::Field::buildLog) {
       showLog();
       // After the text has been laid out, so the scroll range is the new one.
@@ -180,6 +184,16 @@ void BuildSheet::scrollToBottom() {
   mScroll->setStartValue(bar->value());
   mScroll->setEndValue(bar->maximum());
   mScroll->start();
+}
+
+void BuildSheet::takeKeyboard() {
+  // A menu left open meanwhile would keep the keys (a bounded loop, should closing one open
+  // another).
+  for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
+    QApplication::activePopupWidget()->close();
+  raise();
+  activateWindow();
+  mClose->setFocus(Qt::OtherFocusReason);
 }
 
 void BuildSheet::reject() {

@@ -34,6 +34,10 @@ public:
   QPushButton *revealButton() const { return mReveal; }
   QPushButton *closeButton() const { return mClose; }
 
+  // Makes the sheet the active window with Close focused, whatever window or menu has the
+  // keyboard; done when a build ends.
+  void takeKeyboard();
+
 public slots:
   // Escape and the window's close button end here: refused while building.
   void reject() override;

@@ -69,9 +69,12 @@ ContentView::ContentView(AppState &state, ThemeManager &theme, LanguageManager &
       updateArrowPicker();
       break;
     case AppState::Field::isBuilding:
-      // Only the start of a build brings the sheet up; its end leaves it as it is.
+      // Only the start of a build brings the sheet up; at its end the sheet takes the keyboard,
+      // and the window's keys go back to the shield, ending any menu bar navigation there.
       if (mState.isBuilding())
         setShowBuildSheet(true);
+      else if (mShield)
+        mShield->setFocus(Qt::OtherFocusReason);
       break;
     default:
       break;
@@ -123,12 +126,12 @@ void ContentView::setShowBuildSheet(bool shown) {
     return;
   mBuildSheet = new BuildSheet(mState, this);
   applyTint(mBuildSheet);
-  auto *shield = new SheetShield(*this, *mBuildSheet);
-  connect(mBuildSheet, &QDialog::finished, this, [this, shield] {
+  mShield = new SheetShield(*this, *mBuildSheet);
+  connect(mBuildSheet, &QDialog::finished, this, [this] {
     BuildSheet *sheet = mBuildSheet;
     mBuildSheet = nullptr;
     sheet->deleteLater();
-    delete shield;
+    delete mShield;
   });
   // Not open(): that would make it window-modal.
   mBuildSheet->show();

@@ -8,6 +8,7 @@ class ArrowPickerSheet;
 class BuildSheet;
 class LanguageManager;
 class QHBoxLayout;
+class SheetShield;
 class ThemeManager;
 class ToolbarBar;
 
@@ -55,6 +56,7 @@ private:
   QWidget *mEditor = nullptr;
   QWidget *mInspector;
   QPointer<BuildSheet> mBuildSheet;
+  QPointer<SheetShield> mShield;
   QPointer<ArrowPickerSheet> mArrowPicker;
   bool mAppeared = false;
 };

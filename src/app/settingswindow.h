@@ -18,6 +18,10 @@ public:
   static QString identity(const ThemeManager &theme, const LanguageManager &lang);
   QWidget *content() const { return mContent; }
 
+  // Places the window, its frame included, centred over window and inside that window's
+  // screen's available area.
+  void centreOver(const QWidget &window);
+
 protected:
   void showEvent(QShowEvent *event) override;
 

@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr QSize minimumSize(1040, 640);
+// The smallest content area; the window adds its menu bar above it.
+constexpr QSize minimumContentSize(1040, 640);
 
 } // namespace
 
@@ -46,7 +47,6 @@ VelmoraApp::VelmoraApp(PlatformUi *ui)
     : mOwnUi(ui ? nullptr : std::make_unique<WidgetPlatformUi>()),
       mState(std::make_unique<AppState>(ui ? *ui : *mOwnUi)), mTheme(ThemeManager::shared()),
       mLang(LanguageManager::shared()), mMainWindow(std::make_unique<QMainWindow>()) {
-  mMainWindow->setMinimumSize(minimumSize);
   if (mOwnUi)
     mOwnUi->setWindow(mMainWindow.get());
 
@@ -85,6 +85,7 @@ void VelmoraApp::rebuildIfNeeded() {
     return;
   mRootIdentity = identity;
   auto *content = new ContentView(*mState, mTheme, mLang);
+  content->setMinimumSize(minimumContentSize);
   connect(content, &QWidget::windowTitleChanged, mMainWindow.get(), &QWidget::setWindowTitle);
   mMainWindow->setWindowTitle(content->windowTitle());
   // The old content and any sheet it had open leave the screen at once; the widgets are
@@ -110,6 +111,9 @@ void VelmoraApp::showMainWindow() {
 void VelmoraApp::showSettings() {
   if (!mSettingsWindow)
     mSettingsWindow = new SettingsWindow(mTheme, mLang);
+  // Where the user looks: over the main window; an open one stays where it is.
+  if (!mSettingsWindow->isVisible())
+    mSettingsWindow->centreOver(*mMainWindow);
   mSettingsWindow->show();
   mSettingsWindow->raise();
   mSettingsWindow->activateWindow();

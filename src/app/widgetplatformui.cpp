@@ -7,12 +7,41 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 
+#include <vector>
+
 namespace {
+
+// The message as the first row of the dialog's own layout, above the folder and the list: a
+// window title alone is not seen without a window manager.
+void showMessageInside(QFileDialog &dialog, const QString &message) {
+  auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+  if (!grid || message.isEmpty())
+    return; // a native dialog shows it itself
+  struct Placed {
+    QLayoutItem *item;
+    int row, column, rowSpan, columnSpan;
+  };
+  std::vector<Placed> placed;
+  while (grid->count() > 0) {
+    Placed p{};
+    grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+    p.item = grid->takeAt(0);
+    placed.push_back(p);
+  }
+  auto *label = new QLabel(message);
+  label->setObjectName(QStringLiteral("panelMessage"));
+  label->setWordWrap(true);
+  grid->addWidget(label, 0, 0, 1, -1);
+  for (const Placed &p : placed)
+    grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+}
 
 std::optional<QString> runFileDialog(QWidget *window, const FilePanelOptions &options,
                                      QFileDialog::AcceptMode mode) {
@@ -22,6 +51,7 @@ std::optional<QString> runFileDialog(QWidget *window, const FilePanelOptions &op
                                                      : QFileDialog::AnyFile);
   dialog.setNameFilters(options.nameFilters);
   dialog.setDefaultSuffix(options.defaultSuffix);
+  showMessageInside(dialog, options.message);
   if (!options.suggestedName.isEmpty())
     dialog.selectFile(options.suggestedName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -9,39 +9,73 @@
 #include <QWindow>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
 // Under X11 the window manager frames a window only after it is mapped, so the frame is
 // unknown when the window is first sized and a filled window's title bar lands above the
-// screen. This sizes the window once more as soon as the frame is known, then goes away;
-// without a frame within a few seconds (no window manager) it goes away unused.
+// screen. While it frames the window, X11 also reports passing margins (of a frame window
+// still 1 × 1, or of one the window has not been moved into yet), and a geometry asked for in
+// the middle of that may be lost. So once the window's events have been quiet for a moment,
+// this sizes the window again whenever its frame changes, and whenever the window manager
+// reports a geometry other than the one asked for before it has once reported that one (what
+// the user does after that stays). It goes away when all has stayed so for a few seconds, or
+// after a window manager has refused a number of times; without a frame (no window manager)
+// it goes away unused.
 class FrameWatcher : public QObject {
 public:
   FrameWatcher(QWidget &host, std::function<void()> size)
-      : QObject(host.windowHandle()), mWindow(host.windowHandle()), mSize(std::move(size)) {
-    mWindow->installEventFilter(this);
-    QTimer::singleShot(watchMs, this, &QObject::deleteLater);
+      : QObject(host.windowHandle()), mHost(host), mSize(std::move(size)) {
+    host.windowHandle()->installEventFilter(this);
+    mQuiet.setSingleShot(true);
+    connect(&mQuiet, &QTimer::timeout, this, &FrameWatcher::check);
+    mExpiry.setSingleShot(true);
+    connect(&mExpiry, &QTimer::timeout, this, &QObject::deleteLater);
+    mExpiry.start(settleMs);
   }
 
 protected:
-  bool eventFilter(QObject *, QEvent *) override {
-    if (!mDone && !mWindow->frameMargins().isNull()) {
-      mDone = true;
-      // Not from inside the platform's own event.
-      QTimer::singleShot(0, this, [this] {
-        mSize();
-        deleteLater();
-      });
-    }
+  bool eventFilter(QObject *, QEvent *event) override {
+    // The platform window's geometry is the reported one while it delivers a move or resize.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && mAsked &&
+        mHost.windowHandle()->geometry() == *mAsked)
+      mConfirmed = true;
+    if (!WindowPrefs::frameMargins(mHost).isNull())
+      mQuiet.start(quietMs);
     return false;
   }
 
 private:
-  static constexpr int watchMs = 5000;
-  QWindow *mWindow;
+  void check() {
+    const QMargins frame = WindowPrefs::frameMargins(mHost);
+    if (frame.isNull())
+      return;
+    const bool lost = mAsked && !mConfirmed && mHost.geometry() != *mAsked;
+    if (frame == mSizedFrame && !lost)
+      return;
+    if (++mSizings > maxSizings) {
+      deleteLater();
+      return;
+    }
+    mSizedFrame = frame;
+    mSize();
+    mAsked = mHost.geometry();
+    mConfirmed = false;
+    mExpiry.start(settleMs);
+  }
+
+  static constexpr int quietMs = 50;
+  static constexpr int settleMs = 5000;
+  static constexpr int maxSizings = 8;
+  QWidget &mHost;
   std::function<void()> mSize;
-  bool mDone = false;
+  QTimer mQuiet;
+  QTimer mExpiry;
+  QMargins mSizedFrame;
+  std::optional<QRect> mAsked;
+  bool mConfirmed = false;
+  int mSizings = 0;
 };
 
 } // namespace
@@ -69,7 +103,7 @@ void WindowConfigurator::configure() {
       WindowPrefs::resizeToDefault(*target);
   };
   size();
-  if (host.windowHandle() && host.windowHandle()->frameMargins().isNull())
+  if (host.windowHandle() && WindowPrefs::frameMargins(host).isNull())
     new FrameWatcher(host, size);
 }
 

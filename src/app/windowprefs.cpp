@@ -7,6 +7,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QSettings>
+#include <QWindow>
 
 namespace {
 
@@ -16,16 +17,16 @@ const QScreen *screenOf(const QWidget &window) {
   return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
 
-// The window's client geometry whose outer frame is frame.
-QRect clientRectFor(const QWidget &window, const QRect &frame) {
-  const QRect outer = window.frameGeometry();
-  const QRect inner = window.geometry();
-  const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
-  return frame.marginsRemoved(margins);
-}
-
 } // namespace
+
+QMargins WindowPrefs::frameMargins(const QWidget &window) {
+  // The platform window's own: the widget's copy lags behind while the frame is being made.
+  const QWindow *handle = window.windowHandle();
+  const QMargins margins = handle ? handle->frameMargins() : QMargins();
+  if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0)
+    return {};
+  return margins;
+}
 
 bool WindowPrefs::openMaximized() {
   return QSettings().value(openMaximizedKey, true).toBool();
@@ -49,7 +50,7 @@ bool WindowPrefs::fill(QWidget &window, bool animated) {
   const QScreen *screen = screenOf(window);
   if (!screen)
     return false;
-  const QRect target = clientRectFor(window, screen->availableGeometry());
+  const QRect target = screen->availableGeometry().marginsRemoved(frameMargins(window));
   if (!animated || !window.isVisible()) {
     window.setGeometry(target);
     return true;
@@ -63,15 +64,20 @@ bool WindowPrefs::fill(QWidget &window, bool animated) {
 
 void WindowPrefs::resizeToDefault(QWidget &window) {
   QSize size = defaultContentSize;
-  // The menu bar sits inside a Qt main window, above the content.
+  // The menu bar sits inside a Qt main window, above the content, as tall as the window's
+  // layout makes it at that width.
   if (auto *main = qobject_cast<QMainWindow *>(&window);
-      main && main->menuWidget() && !main->menuBar()->isNativeMenuBar())
-    size.rheight() += main->menuWidget()->sizeHint().height();
+      main && main->menuWidget() && !main->menuBar()->isNativeMenuBar()) {
+    const QWidget &bar = *main->menuWidget();
+    const int height = bar.heightForWidth(size.width());
+    size.rheight() += height >= 0 ? height : bar.sizeHint().height();
+  }
   window.resize(size);
   if (const QScreen *screen = screenOf(window)) {
-    QRect frame = window.frameGeometry();
+    const QMargins margins = frameMargins(window);
+    QRect frame = window.geometry().marginsAdded(margins);
     frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
+    window.setGeometry(frame.marginsRemoved(margins));
   }
 }
 

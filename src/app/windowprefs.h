@@ -22,6 +22,10 @@ void setMainWindow(QWidget *window);
 void fillScreen();
 void defaultSize();
 
+// The window manager's frame around window; none while there is none, or while X11 reports
+// passing values as the window manager reparents the window (some of them negative).
+QMargins frameMargins(const QWidget &window);
+
 // The sizing steps on a given window; fill() does nothing and returns false without a screen.
 bool fill(QWidget &window, bool animated);
 void resizeToDefault(QWidget &window);

@@ -14,8 +14,8 @@ namespace HostTools {
 QString executable(const QString &toolPath);
 
 // The folder under which attached images are mounted, ending in "/Volumes/": "/Volumes/"
-// on macOS, elsewhere "<runtime>/Volumes/" with runtime "$XDG_RUNTIME_DIR/velmora", or
-// "/tmp/velmora-<uid>" without XDG_RUNTIME_DIR (the hdiutil stand-in mounts there).
+// on macOS, elsewhere "<cache>/Volumes/" with cache "$XDG_CACHE_HOME/velmora", else
+// "$HOME/.cache/velmora", else "/var/tmp/velmora-<uid>" (the hdiutil stand-in mounts there).
 QString volumesFolder();
 
 // Runs every builder tool, du and sync included, from "<folder>/<file name>" instead; an

@@ -20,6 +20,8 @@ namespace {
 
 constexpr double minFontSize = 6;
 constexpr double maxFontSize = 2000;
+constexpr double minScale = 1e-3;
+constexpr double maxScale = 1e3;
 constexpr double maxShadowBlur = 250;
 
 QColor unitColor(const CodableColor &c, double alpha) {
@@ -27,7 +29,7 @@ QColor unitColor(const CodableColor &c, double alpha) {
   return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b), unit(alpha));
 }
 
-// The face the stored name stands for, at pixelSize painter points on device.
+// The face the stored name stands for, at pixelSize points as laid out on device.
 QFont renderFont(const QString &name, double pixelSize, const QPaintDevice *device) {
   const int dpi = device ? device->logicalDpiY() : 72;
   QFont font = FontFaces::font(name, pixelSize * 72.0 / (dpi > 0 ? dpi : 72));
@@ -49,12 +51,15 @@ double layOut(QTextLayout &layout, double lineWidth) {
   return height;
 }
 
-// The overlay's text laid out in its box for a device of the given resolution.
+// The overlay's text laid out in its box for a device of the given resolution, in the
+// layout's own points: `place` maps them to the painter's coordinates.
 struct LaidOut {
   std::unique_ptr<QTextLayout> layout;
+  QTransform place;
   QPointF origin;
-  QRectF textRect;
-  double size = 0; // font size in painter points
+  QRectF textRect; // in painter coordinates
+  double size = 0; // font size in layout points
+  double scale = 1;
 };
 
 LaidOut layOutOverlay(const DMGTextOverlay &overlay, const QRectF &box, double scale,
@@ -65,7 +70,13 @@ LaidOut layOutOverlay(const DMGTextOverlay &overlay, const QRectF &box, double s
   const double bw = bounded(box.width(), 0, limit, 0);
   const double bh = bounded(box.height(), 0, limit, 0);
   LaidOut out;
-  out.size = bounded(overlay.fontSize * scale, minFontSize, maxFontSize, minFontSize);
+  const double k = bounded(scale, minScale, maxScale, 1);
+  // The text is laid out at its own size and the painter scales it: the font system rounds
+  // the sizes it lays out at, so laying out at the scaled size would wrap and space the text
+  // differently at every scale. The smallest size limits the drawn size.
+  out.size = bounded(overlay.fontSize * k, minFontSize, maxFontSize * k, minFontSize) / k;
+  out.scale = k;
+  out.place = QTransform::fromScale(k, k) * QTransform::fromTranslate(bx, top);
 
   QString text = overlay.text;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -78,21 +89,23 @@ LaidOut layOutOverlay(const DMGTextOverlay &overlay, const QRectF &box, double s
   option.setUseDesignMetrics(true);
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
-  const double textHeight = layOut(layout, bw);
+  const double width = bw / k, height = bh / k;
+  const double textHeight = layOut(layout, width);
 
   double dy = 0;
   if (overlay.verticalAlignment == TextVerticalAlignment::middle)
-    dy = std::max(0.0, (bh - textHeight) / 2);
+    dy = std::max(0.0, (height - textHeight) / 2);
   else if (overlay.verticalAlignment == TextVerticalAlignment::bottom)
-    dy = std::max(0.0, bh - textHeight);
-  out.origin = QPointF(bx, top + dy);
-  out.textRect = QRectF(out.origin, QSizeF(bw, std::max(textHeight, bh)));
+    dy = std::max(0.0, height - textHeight);
+  out.origin = QPointF(0, dy);
+  out.textRect = QRectF(bx, top + dy * k, bw, std::max(textHeight, height) * k);
   return out;
 }
 
-// The unblurred shadow of the laid-out text on the painter's device.
+// The unblurred shadow of the laid-out text on the painter's device; its offset and blur are
+// in the layout's points, which the painter scales.
 TextOverlayDrawing::Shadow shadowOf(const LaidOut &text, const DMGTextOverlay &overlay,
-                                    double scale, const QPainter &painter) {
+                                    const QPainter &painter) {
   const double opacity = bounded(overlay.shadowOpacity, 0, 1, 0);
   if (!overlay.shadowEnabled || opacity <= 0)
     return {};
@@ -103,13 +116,13 @@ TextOverlayDrawing::Shadow shadowOf(const LaidOut &text, const DMGTextOverlay &o
     inkRect |= justified ? text.layout->lineAt(i).rect() : text.layout->lineAt(i).naturalTextRect();
   inkRect.translate(text.origin);
   const double overhang = text.size;
-  const QTransform toDevice = painter.combinedTransform();
+  const QTransform toDevice = text.place * painter.combinedTransform();
   const double deviceScale = std::sqrt(std::abs(toDevice.determinant()));
   const double theta = bounded(overlay.shadowAngle, -1e9, 1e9, 0) * std::numbers::pi / 180;
-  const double distance = bounded(overlay.shadowOffset, -1e4, 1e4, 0) * scale;
+  const double distance = bounded(overlay.shadowOffset, -1e4, 1e4, 0);
   // Anticlockwise on screen, so a positive sine goes up: against the painter's y axis.
   const QPointF offset(std::cos(theta) * distance, -std::sin(theta) * distance);
-  const double sigma = bounded(overlay.shadowBlur * scale, 0, maxShadowBlur, 0) * deviceScale / 2;
+  const double sigma = bounded(overlay.shadowBlur, 0, maxShadowBlur, 0) * deviceScale / 2;
 
   // Only the part of the shadow that can land on the device is rendered.
   const double margin = std::ceil(3 * sigma) + 2;
@@ -156,14 +169,14 @@ TextOverlayDrawing::Shadow TextOverlayDrawing::shadow(const QPainter &painter,
                                                       const QRectF &box, double scale) {
   if (!overlay.shadowEnabled)
     return {};
-  return shadowOf(layOutOverlay(overlay, box, scale, painter.device()), overlay, scale, painter);
+  return shadowOf(layOutOverlay(overlay, box, scale, painter.device()), overlay, painter);
 }
 
 void TextOverlayDrawing::draw(QPainter &painter, const DMGTextOverlay &overlay, const QRectF &box,
                               double scale, const QRectF &visible, const Shadow *madeShadow) {
   const LaidOut text = layOutOverlay(overlay, box, scale, painter.device());
   if (overlay.shadowEnabled) {
-    Shadow shadow = madeShadow ? *madeShadow : shadowOf(text, overlay, scale, painter);
+    Shadow shadow = madeShadow ? *madeShadow : shadowOf(text, overlay, painter);
     shadow.blur();
     if (!shadow.part.isEmpty()) {
       painter.save();
@@ -172,9 +185,12 @@ void TextOverlayDrawing::draw(QPainter &painter, const DMGTextOverlay &overlay, 
       painter.restore();
     }
   }
-  const double size = text.size;
-  if (!text.textRect.adjusted(-size, -size, size, size).intersects(visible))
+  const double reach = text.size * text.scale;
+  if (!text.textRect.adjusted(-reach, -reach, reach, reach).intersects(visible))
     return;
+  painter.save();
+  painter.setTransform(text.place, true);
   painter.setPen(unitColor(overlay.color, overlay.color.a));
   text.layout->draw(&painter, text.origin);
+  painter.restore();
 }

@@ -7,7 +7,9 @@
 #include <QRectF>
 
 // Lays out and draws one text overlay: word-wrapped to its box (a word longer than the box
-// breaks inside), placed by its vertical alignment, with its optional shadow.
+// breaks inside), placed by its vertical alignment, with its optional shadow. The one way texts
+// are drawn, on the canvas and in the built background: laid out at the overlay's own size and
+// drawn scaled, so a text wraps and spaces alike at every scale and resolution.
 namespace TextOverlayDrawing {
 
 // A text's shadow: the text's ink in a layer of its own, which blur() turns into the blurred

@@ -86,7 +86,9 @@ void AppState::finishBuild(const QUrl &outputURL, const std::optional<QString> &
     return;
   }
   write(Field::buildError, mBuildError, error);
-  appendBuildLog(QStringLiteral("\n❌ ") + *error);
+  // A blank line sets the error off from the lines before it; a log without any starts with it.
+  appendBuildLog((mBuildLog.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("❌ ") +
+                 *error);
 }
 
 void AppState::revealLastOutput() {

@@ -200,6 +200,35 @@ TEST_F(AppMenuTest, OpenMaximizedToggle) {
   EXPECT_TRUE(WindowPrefs::openMaximized());
 }
 
+TEST_F(AppMenuTest, SettingsWindowOpensCentredOverTheMainWindow) {
+  // The main window's place at opening decides; an open window stays where the user put it.
+  item("menu.language")->trigger();
+  SettingsWindow *settings = app.settingsWindow();
+  ASSERT_TRUE(settings && settings->isVisible());
+  settings->move(settings->pos() + QPoint(15, 10));
+  const QPoint moved = settings->pos();
+  item("menu.theme")->trigger();
+  EXPECT_EQ(settings->pos(), moved);
+  settings->hide();
+
+  // A window of the main window's kind that fits the test screen.
+  QWidget window;
+  window.show();
+  const QRect area = window.screen()->availableGeometry();
+  for (const QPoint &at : {area.topLeft() + QPoint(40, 30), area.topLeft() - QPoint(700, 500)}) {
+    window.setGeometry(QRect(at, QSize(700, 520)));
+    settings->centreOver(window);
+    settings->show();
+    const QRect frame = settings->frameGeometry();
+    EXPECT_EQ(settings->size(), QSize(640, 500));
+    if (area.contains(window.frameGeometry()))
+      EXPECT_LE((frame.center() - window.frameGeometry().center()).manhattanLength(), 1);
+    else // not off the screen, whatever the other window's place
+      EXPECT_EQ(frame.topLeft(), area.topLeft());
+    settings->hide();
+  }
+}
+
 // A plain window carrying the configurators, as the main window's content does.
 struct WindowSizing : ::testing::Test {
   ~WindowSizing() override {

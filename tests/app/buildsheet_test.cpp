@@ -4,12 +4,15 @@
 #include "app/buildsheet.h"
 #include "inspector/elidedtext.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,28 @@ TEST_F(BuildSheetTest, NewLinesScrollToTheBottomButAnOpenedLogStartsAtTheTop) {
   EXPECT_EQ(reopened.logView()->verticalScrollBar()->value(), 0);
   build.succeed();
   ASSERT_TRUE(waitFor([&] { return !longState.isBuilding(); }));
+}
+
+TEST_F(BuildSheetTest, TheLogIsSelectedAndCopiedButShowsNoCaret) {
+  startBuild();
+  build.fail("no space");
+  ASSERT_TRUE(waitFor([&] { return !state.isBuilding(); }));
+  BuildSheet sheet(state);
+  sheet.open();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+  QPlainTextEdit *log = sheet.logView();
+  sheet.closeButton()->setFocus();
+  QCoreApplication::processEvents();
+  const QImage unfocused = log->viewport()->grab().toImage();
+  log->setFocus();
+  ASSERT_TRUE(log->hasFocus());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log->viewport()->grab().toImage(), unfocused); // nothing drawn for the focus
+
+  QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), state.buildLog());
+  EXPECT_EQ(log->toPlainText(), state.buildLog());
 }
 
 TEST_F(BuildSheetTest, AShortFileNameIsShownWhole) {

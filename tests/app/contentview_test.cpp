@@ -239,6 +239,44 @@ TEST_F(UnderTheBuildSheet, ReturnClosesTheFinishedSheet) {
   EXPECT_FALSE(view->showBuildSheet());
 }
 
+// A menu used during the build, left in keyboard navigation by Escape (where Return opens
+// File with New Project first) or still open: the finished sheet takes the keyboard back.
+TEST_F(UnderTheBuildSheet, TheFinishedSheetTakesTheKeyboardBackFromAMenu) {
+  for (const bool escaped : {true, false}) {
+    if (!state.isBuilding()) {
+      ui.fileAnswers.push_back(dir.filePath("again.dmg"));
+      view->build();
+      ASSERT_TRUE(state.isBuilding());
+    }
+    BuildSheet *sheet = view->buildSheet();
+    ASSERT_TRUE(sheet);
+    QMenuBar *bar = window.menuBar();
+    QAction *file = bar->actions().at(1);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      inWindow(bar, bar->actionGeometry(file).center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->menu()->isVisible(); }));
+    if (escaped) {
+      QTest::keyClick(file->menu(), Qt::Key_Escape);
+      ASSERT_FALSE(file->menu()->isVisible());
+      ASSERT_EQ(QApplication::focusWidget(), bar);
+    }
+    // What a New Project would reset.
+    state.editProject([](DMGProject &p) { p.volumeName = QStringLiteral("Kept"); });
+    build.succeed();
+    ASSERT_TRUE(waitFor([&] { return !state.isBuilding(); }));
+    EXPECT_FALSE(file->menu()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+    EXPECT_EQ(QApplication::focusWidget(), sheet->closeButton());
+    EXPECT_NE(window.focusWidget(), bar);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(view->showBuildSheet());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(state.project().volumeName, "Kept");
+    build.shared->release = false;
+  }
+}
+
 TEST_F(UnderTheBuildSheet, QuitEndsTheApplication) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(view->buildSheet()));
   QTimer::singleShot(0,

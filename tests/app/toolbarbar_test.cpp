@@ -105,7 +105,7 @@ TEST(ToolColumn, EveryToolFitsAtTheSmallestWindow) {
   QCoreApplication::processEvents(); // the launch sizing
   window.resize(window.minimumSize());
   QCoreApplication::processEvents();
-  ASSERT_EQ(window.size(), QSize(1040, 640));
+  ASSERT_EQ(app.contentView()->size(), QSize(1040, 640));
   ToolbarBar *column = app.contentView()->toolbar();
   for (int i = ToolbarBar::addFiles; i <= ToolbarBar::remove; ++i) {
     ToolButton *t = column->tool(ToolbarBar::Tool(i));

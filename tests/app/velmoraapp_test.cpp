@@ -6,11 +6,13 @@
 #include "app/toolbarbar.h"
 #include "app/toolbutton.h"
 #include "app/velmoraapp.h"
+#include "app/windowprefs.h"
 #include "l10n/languagemanager.h"
 #include "theme/thememanager.h"
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QSet>
 
@@ -37,11 +39,31 @@ TEST_F(VelmoraAppTest, MainWindowIdentityAndMinimumSize) {
   ThemeManager::shared().setTheme(AppTheme::system);
   LanguageManager::shared().setCode("en");
   EXPECT_EQ(app.rootIdentity(), "root-en-Default");
-  EXPECT_EQ(app.mainWindow()->minimumSize(), QSize(1040, 640));
   ASSERT_TRUE(app.contentView());
   EXPECT_EQ(app.mainWindow()->windowTitle(), "Untitled.velmora");
   EXPECT_EQ(SettingsWindow::identity(ThemeManager::shared(), LanguageManager::shared()),
             "settings-Default-en");
+}
+
+// The smallest window and the default size both size the content area, below the menu bar.
+TEST_F(VelmoraAppTest, MinimumAndDefaultSizesAreOfTheContentArea) {
+  QMainWindow &window = *app.mainWindow();
+  app.showMainWindow();
+  QCoreApplication::processEvents(); // the launch sizing
+  ASSERT_FALSE(window.menuBar()->isNativeMenuBar());
+  window.resize(400, 300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(app.contentView()->size(), QSize(1040, 640));
+  EXPECT_EQ(window.size(), QSize(1040, 640 + window.menuBar()->height()));
+  WindowPrefs::defaultSize();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(app.contentView()->size(), QSize(1180, 760));
+  // A rebuilt content keeps the rule.
+  ThemeManager::shared().setTheme(AppTheme::midnight);
+  QCoreApplication::processEvents(); // its sizing
+  window.resize(400, 300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(app.contentView()->size(), QSize(1040, 640));
 }
 
 TEST_F(VelmoraAppTest, ThemeOrLanguageChangesRebuildTheContent) {

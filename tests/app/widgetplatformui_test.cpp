@@ -3,9 +3,15 @@
 #include "state/appstate.h"
 #include "state/fontpanelcoordinator.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QLabel>
 #include <QListView>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +114,29 @@ TEST(WidgetPlatformUi, FontPanelPreviewWritesTheFaceIntoTheOverlay) {
   }
   EXPECT_EQ(overlay().fontSize, 36);
   FontPanelCoordinator::shared().present(ui, QFont(), {});
+}
+
+// Seen without a window manager too: the message is inside the panel, above the file list.
+TEST(WidgetPlatformUi, FilePanelsShowTheirMessageInside) {
+  WidgetPlatformUi ui;
+  FilePanelOptions options;
+  options.message = "Choose a background image for the DMG window";
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    const auto close = qScopeGuard([dialog] { dialog->reject(); });
+    EXPECT_EQ(dialog->windowTitle(), options.message);
+    auto *label = dialog->findChild<QLabel *>("panelMessage");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), options.message);
+    EXPECT_TRUE(label->isVisible());
+    const auto *files = dialog->findChild<QAbstractItemView *>("listView");
+    ASSERT_TRUE(files);
+    EXPECT_LT(label->mapTo(dialog, QPoint(0, label->height())).y(),
+              files->mapTo(dialog, QPoint()).y());
+    checked = true;
+  });
+  EXPECT_EQ(ui.chooseFileToOpen(options), std::nullopt);
+  EXPECT_TRUE(checked);
 }

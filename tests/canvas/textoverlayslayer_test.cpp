@@ -2,6 +2,7 @@
 
 #include "canvas/overlayslayer.h"
 #include "canvas/textoverlayslayer.h"
+#include "render/backgroundrenderer.h"
 #include "support/textink.h"
 
 #include <QPainter>
@@ -193,4 +194,54 @@ TEST_F(TextOverlaysLayerTest, FrameAndHandlesOnlyWhileEditing) {
   const QColor frame = editing.pixelColor(60, 20);
   EXPECT_GT(frame.green() - frame.red(), 80);
   EXPECT_EQ(contents.pixelColor(60, 20).alpha(), 0);
+}
+
+// The canvas shows what the built background gets: the live layer and the renderer lay a text
+// out alike at the 1x and 2x of the build and at a zoom between them, where the font system
+// would round a scaled size (a text just narrower than its box then wrapped on the canvas).
+TEST_F(TextOverlaysLayerTest, LaysTextsOutAsTheBuiltBackgroundDoes) {
+  state.editProject([](DMGProject &p) {
+    p.overlayImages.clear();
+    p.backgroundKind = BackgroundKind::color;
+    p.backgroundColor = {1, 1, 1, 1};
+  });
+  style([](DMGTextOverlay &t) {
+    t.text = "Drag and Drop to install";
+    t.fontName = "DejaVuSans";
+    t.fontSize = 12;
+    t.setBounds({20, 20, 145, 40});
+    t.color = {0, 0, 0, 1};
+  });
+  const QSizeF content = state.project().contentSize();
+  const auto onWhite = [](const QImage &picture) {
+    QImage image(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter(&image).drawImage(0, 0, picture);
+    return image;
+  };
+  for (const double scale : {1.0, 2.0, 1.708}) {
+    SCOPED_TRACE(scale);
+    canvas.setZoom(scale);
+    QCoreApplication::processEvents();
+    const QImage live = onWhite(drawn());
+    QImage built;
+    if (scale == 1.0 || scale == 2.0) { // the build's own pictures
+      const auto png = BackgroundRenderer::pngData(state.project(), qint64(content.width() * scale),
+                                                   qint64(content.height() * scale));
+      ASSERT_TRUE(png);
+      built = QImage::fromData(*png);
+    } else { // what the canvas bakes in outside the background mode
+      built = BackgroundRenderer::image(state.project(), live.size());
+    }
+    built = onWhite(built).copy(live.rect());
+    const QRect ink = extent(live, Qt::black);
+    ASSERT_TRUE(ink.isValid());
+    EXPECT_LE(ink.height(), 20 * scale); // one line
+    const QRect builtInk = extent(built, Qt::black);
+    EXPECT_LE(std::abs(ink.left() - builtInk.left()), 1);
+    EXPECT_LE(std::abs(ink.width() - builtInk.width()), 1);
+    EXPECT_LE(std::abs(ink.top() - builtInk.top()), 1);
+    EXPECT_LE(std::abs(ink.height() - builtInk.height()), 1);
+    EXPECT_NEAR(TextInk::amount(live), TextInk::amount(built), 0.02 * TextInk::amount(built));
+  }
 }

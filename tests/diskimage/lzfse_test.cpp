@@ -151,8 +151,14 @@ Bytes handMadeV1(uint32_t extra, const std::function<void(Bytes &)> &patch = {})
   return b;
 }
 
+Bytes compressed(const Bytes &input) {
+  Bytes out;
+  lzfse::compress(input, out);
+  return out;
+}
+
 Bytes roundTrip(const Bytes &input) {
-  const Bytes packed = lzfse::compress(input);
+  const Bytes packed = compressed(input);
   Bytes output(input.size(), 0xEE);
   lzfse::decompress(packed, output);
   return output;
@@ -244,9 +250,12 @@ TEST(Lzfse, PicksTheBlockKindAndIsDeterministic) {
       {"six-bit bytes", sixBitBytes(100000, 23), "2...$"},
       {"machine code", machineCode(1 << 20), "2...$"},
   };
+  // Each case is also compressed into the buffer of the one before: what it held is replaced.
+  Bytes reused = {1, 2, 3};
   for (const auto &c : cases) {
-    const Bytes packed = lzfse::compress(c.data);
-    EXPECT_EQ(packed, lzfse::compress(c.data)) << c.name;
+    const Bytes packed = compressed(c.data);
+    lzfse::compress(c.data, reused);
+    EXPECT_EQ(packed, reused) << c.name;
     size_t raw = 0;
     const std::string kinds = blockKinds(packed, raw);
     EXPECT_EQ(raw, c.data.size()) << c.name;
@@ -257,9 +266,9 @@ TEST(Lzfse, PicksTheBlockKindAndIsDeterministic) {
   }
   // Entropy coding pays where LZVN's byte-aligned opcodes cannot.
   const Bytes words = wordSoup(lzfse::kMaxBlockSize, 22);
-  EXPECT_LT(lzfse::compress(words).size(), words.size() / 4);
+  EXPECT_LT(compressed(words).size(), words.size() / 4);
   const Bytes sixBits = sixBitBytes(100000, 23);
-  EXPECT_LT(lzfse::compress(sixBits).size(), sixBits.size() * 8 / 10);
+  EXPECT_LT(compressed(sixBits).size(), sixBits.size() * 8 / 10);
 }
 
 // Matches the format can hold are found: regular text keeps its regular parse (the previous
@@ -275,7 +284,7 @@ TEST(Lzfse, FindsTheRepeatsTheFormatHolds) {
       {"repeats 262000 bytes apart", repeats(1 << 20, 262000, 28), (1 << 20) * 26 / 100},
   };
   for (const Case &c : cases) {
-    const Bytes packed = lzfse::compress(c.data);
+    const Bytes packed = compressed(c.data);
     EXPECT_LE(packed.size(), c.atMost) << c.name;
     EXPECT_EQ(roundTrip(c.data), c.data) << c.name;
   }
@@ -283,7 +292,7 @@ TEST(Lzfse, FindsTheRepeatsTheFormatHolds) {
 
 TEST(Lzfse, IncompressibleDataGrowsOnlySlightly) {
   const Bytes input = randomBytes(1 << 20, 12);
-  EXPECT_LT(lzfse::compress(input).size(), input.size() + input.size() / 100);
+  EXPECT_LT(compressed(input).size(), input.size() + input.size() / 100);
 }
 
 // Hand-written streams: each opcode form decodes as the format defines it.
@@ -350,8 +359,8 @@ Bytes patchedV2(const Bytes &good, size_t word, const std::function<uint64_t(uin
 }
 
 TEST(Lzfse, RejectsBrokenStreams) {
-  const Bytes good = lzfse::compress(wordSoup(5000, 13));
-  const Bytes goodV2 = lzfse::compress(wordSoup(200000, 14));
+  const Bytes good = compressed(wordSoup(5000, 13));
+  const Bytes goodV2 = compressed(wordSoup(200000, 14));
   ASSERT_EQ(std::string(goodV2.begin(), goodV2.begin() + 4), "bvx2");
   Bytes truncated(good.begin(), good.end() - 5);
   Bytes trailing = good;
@@ -441,7 +450,7 @@ TEST(Lzfse, RejectsBrokenStreams) {
 TEST(Lzfse, SurvivesRandomDamage) {
   std::mt19937 rng(17);
   for (const Bytes &input : {wordSoup(200000, 18), machineCode(100000), wordSoup(300, 19)}) {
-    const Bytes good = lzfse::compress(input);
+    const Bytes good = compressed(input);
     for (int round = 0; round < 2000; ++round) {
       Bytes bad = good;
       for (int k = 0; k < 1 + round % 3; ++k)

@@ -88,9 +88,25 @@ TEST(Udif, EachFormatExpandsToTheSameBytesWithTheExpectedChunkTypes) {
   }
 }
 
-TEST(Udif, ParallelOutputIsIdenticalToSerialOutput) {
-  const std::vector<uint8_t> volume = sampleVolume();
-  EXPECT_EQ(writeSample(volume, kChunkZlib, false, 1), writeSample(volume, kChunkZlib, false, 8));
+// With one thread, each chunk is read into the buffers of the one three before it; here zeros
+// follow compressed chunks, so what a buffer held must not reach the next chunk's output.
+TEST(Udif, ParallelOutputIsIdenticalToSerialOutputAndExpandsToTheVolume) {
+  std::vector<uint8_t> volume = sampleVolume();
+  const std::vector<uint8_t> text(volume.begin() + 3 * kChunkBytes,
+                                  volume.begin() + 4 * kChunkBytes);
+  volume.resize(5 * kChunkBytes); // whole chunks
+  for (const bool zeros : {false, true, false, true, true})
+    if (zeros)
+      volume.resize(volume.size() + kChunkBytes);
+    else
+      volume.insert(volume.end(), text.begin(), text.end());
+  for (const uint32_t type : {kChunkZlib, kChunkLzfse}) {
+    const std::vector<uint8_t> serial = writeSample(volume, type, false, 1);
+    EXPECT_EQ(serial, writeSample(volume, type, false, 8));
+    std::vector<uint8_t> back(volume.size());
+    readerOf(serial).readAt(0, back.data(), back.size());
+    EXPECT_TRUE(back == volume) << std::hex << type;
+  }
 }
 
 TEST(Udif, DamagedFilesAreRefused) {

@@ -134,6 +134,7 @@ TEST_F(BuildTest, RunsTheDiskImageBuilderByDefault) {
   state.build();
   ASSERT_TRUE(waitFor([&] { return !state.isBuilding(); }));
   EXPECT_EQ(state.buildError(), "Add at least one file or folder before building.");
-  EXPECT_TRUE(state.buildLog().endsWith("\n❌ Add at least one file or folder before building.\n"));
+  // The error is the log's first line: no blank line above it.
+  EXPECT_EQ(state.buildLog(), "❌ Add at least one file or folder before building.\n");
   EXPECT_FALSE(QFileInfo::exists(output));
 }

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <tuple>
 
 namespace diskimage::apfs {
@@ -47,7 +47,7 @@ uint64_t blocksFor(uint64_t bytes) {
 }
 
 void randomUuid(uint8_t *uuid) {
-  if (RAND_bytes(uuid, 16) != 1)
+  if (::getrandom(uuid, 16, 0) != 16)
     throw Error("no random bytes for a volume id");
   uuid[6] = uint8_t((uuid[6] & 0x0f) | 0x40);
   uuid[8] = uint8_t((uuid[8] & 0x3f) | 0x80);

@@ -10,6 +10,8 @@ struct evp_mac_ctx_st;
 
 namespace diskimage::encrypted {
 
+struct LibCrypto;
+
 // AES-CBC over the payload blocks of an encrypted image, each block with the IV
 // HMAC-SHA1(hmac key, BE32(block number)) cut to 16 bytes. Not for use by two threads at once.
 class BlockCipher {
@@ -31,6 +33,7 @@ private:
   using CipherContext = std::unique_ptr<evp_cipher_ctx_st, void (*)(evp_cipher_ctx_st *)>;
   using MacContext = std::unique_ptr<evp_mac_ctx_st, void (*)(evp_mac_ctx_st *)>;
 
+  const LibCrypto &mCrypto;
   uint32_t mBlockSize;
   CipherContext mEncrypt;
   CipherContext mDecrypt;

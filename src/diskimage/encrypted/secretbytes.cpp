@@ -1,8 +1,6 @@
 #include "diskimage/encrypted/secretbytes.h"
 #include "diskimage/io/error.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -61,7 +59,7 @@ void SecretBytes::append(const uint8_t *data, size_t size) {
 
 void SecretBytes::clear() {
   if (mData) {
-    OPENSSL_cleanse(mData, mCapacity);
+    ::explicit_bzero(mData, mCapacity);
     delete[] mData;
   }
   mData = nullptr;
@@ -76,7 +74,7 @@ SecretBytes readPassphrase(int fd) {
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0) {
-      OPENSSL_cleanse(buffer, sizeof buffer);
+      ::explicit_bzero(buffer, sizeof buffer);
       throwErrno("cannot read the passphrase from standard input");
     }
     if (n == 0)
@@ -86,7 +84,7 @@ SecretBytes readPassphrase(int fd) {
     if (nul || passphrase.size() > kMaxPassphrase)
       break;
   }
-  OPENSSL_cleanse(buffer, sizeof buffer);
+  ::explicit_bzero(buffer, sizeof buffer);
   if (passphrase.size() > kMaxPassphrase)
     throw Error("the passphrase on standard input is too long");
   if (passphrase.empty())

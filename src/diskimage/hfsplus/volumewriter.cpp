@@ -13,8 +13,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
-#include <openssl/rand.h>
 #include <set>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,7 +339,7 @@ std::optional<uint32_t> Writer::run() {
   mOptions.catalogClumpBlocks = c;
 
   mCreateDate = mOptions.createDate ? mOptions.createDate : localNow();
-  if (RAND_bytes(mVolumeId, sizeof mVolumeId) != 1)
+  if (::getrandom(mVolumeId, sizeof mVolumeId, 0) != ssize_t(sizeof mVolumeId))
     throw Error("no random bytes for the volume id");
   mNextCnid =
       volume::assignIds(mRoot, std::max(mOptions.nextCnid, kFirstUserId + 2)); // after 16, 17

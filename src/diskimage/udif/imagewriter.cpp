@@ -16,6 +16,7 @@
 #include <libdeflate.h>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <zlib.h>
 
 namespace diskimage::udif {
@@ -31,6 +32,8 @@ struct EncodedChunk {
   std::vector<uint8_t> packed; // what a chunk of another type stores
 
   std::span<const uint8_t> stored() const {
+    if (type == kChunkZero)
+      return {};
     if (type == kChunkRaw)
       return input;
     return packed;
@@ -76,9 +79,9 @@ void encodeChunk(EncodedChunk &chunk, const ChunkCodec &codec, const WriteOption
   chunk.outputCrc = chunk.inputCrc;
 }
 
-// The volume as the pool's threads read it, each chunk into the buffer of one already written
-// where there is one (fresh buffers would be zeroed and faulted in page by page for every
-// chunk); one read at a time unless the device reads concurrently. Reading on the pool's
+// The volume as the pool's threads read it, each chunk into buffers that other chunks are
+// done with where there are some (fresh buffers would be zeroed and faulted in page by page for
+// every chunk); one read at a time unless the device reads concurrently. Reading on the pool's
 // threads keeps the reads off a thread of their own, which a busy machine would leave waiting
 // while the compressing threads run.
 class ChunkReader {
@@ -94,24 +97,43 @@ public:
   void read(uint64_t offset, EncodedChunk &chunk) {
     {
       std::lock_guard lock(mSpareMutex);
-      if (!mSpare.empty()) {
-        chunk.input = std::move(mSpare.back());
-        mSpare.pop_back();
-      }
+      take(mSpareInputs, chunk.input);
+      take(mSparePacked, chunk.packed);
     }
     chunk.input.resize(chunk.inputLength);
     const auto lock = exclusive();
     mVolume.readAt(offset, chunk.input.data(), chunk.input.size());
   }
 
-  void recycle(std::vector<uint8_t> buffer) {
-    if (buffer.capacity() == 0)
-      return;
+  // Takes back the input of a chunk that is not stored raw, once it is encoded: the next
+  // chunk read, on whichever thread, then finds it already faulted in.
+  void recycleInput(EncodedChunk &chunk) {
     std::lock_guard lock(mSpareMutex);
-    mSpare.push_back(std::move(buffer));
+    keep(mSpareInputs, chunk.input);
+  }
+
+  // Takes back the buffers of a chunk that has been written.
+  void recycle(EncodedChunk &chunk) {
+    std::lock_guard lock(mSpareMutex);
+    keep(mSpareInputs, chunk.input);
+    keep(mSparePacked, chunk.packed);
   }
 
 private:
+  using Buffers = std::vector<std::vector<uint8_t>>;
+
+  static void take(Buffers &spare, std::vector<uint8_t> &buffer) {
+    if (spare.empty())
+      return;
+    buffer = std::move(spare.back());
+    spare.pop_back();
+  }
+
+  static void keep(Buffers &spare, std::vector<uint8_t> &buffer) {
+    if (buffer.capacity() != 0)
+      spare.push_back(std::exchange(buffer, {}));
+  }
+
   std::unique_lock<std::mutex> exclusive() {
     return mConcurrent ? std::unique_lock<std::mutex>() : std::unique_lock(mReadMutex);
   }
@@ -120,8 +142,12 @@ private:
   const bool mConcurrent;
   std::mutex mReadMutex;
   std::mutex mSpareMutex;
-  std::vector<std::vector<uint8_t>> mSpare;
+  Buffers mSpareInputs;
+  Buffers mSparePacked;
 };
+
+// Threads reading chunks that are stored raw.
+constexpr unsigned kRawThreads = 4;
 
 uint64_t checkedSectors(uint64_t bytes) {
   if (bytes % kSectorSize != 0)
@@ -143,44 +169,67 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
   ChunkReader reader(volume);
   std::atomic<bool> stopped = false; // what is still queued is not wanted
   // No more threads than chunks: starting them costs a small image more than its bytes do.
+  // Chunks stored raw cost their reading and checksum only, far less than their writing: a
+  // few threads keep the writing busy, with fewer chunk buffers to fault in than one per core.
   const uint64_t chunks = (volume.size() + kChunkBytes - 1) / kChunkBytes;
-  const unsigned cores = options.threads ? options.threads : std::thread::hardware_concurrency();
-  ThreadPool pool(unsigned(std::clamp<uint64_t>(chunks, 1, std::max(1u, cores))));
-  // Chunks in flight: enough to keep every thread busy, and a cap that bounds memory (each
-  // holds at most two chunk buffers) on machines with many cores.
+  unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+  if (options.flat || codec->type == kChunkRaw)
+    threads = std::min(threads, kRawThreads);
+  ThreadPool pool(unsigned(std::clamp<uint64_t>(chunks, 1, std::max(1u, threads))));
+  // Chunks being read or encoded: enough to keep every thread busy, and a cap that bounds
+  // memory (each holds at most two chunk buffers) on machines with many cores. Zeros the source
+  // knows of hold nothing and do not count, so the chunks after them (the last of a volume,
+  // say) are read as early as any.
   const size_t window = std::min<size_t>(pool.size() * 2 + 1, 64);
-  std::deque<std::future<EncodedChunk>> pending;
+  struct Pending {
+    size_t length;
+    std::future<EncodedChunk> job; // none for zeros the source knows of
+  };
+  std::deque<Pending> pending;
+  size_t reading = 0;
   const uint64_t total = volume.size();
   uint64_t readOffset = 0;
   // Reading and encoding run on the pool's threads, writing on this one.
   const auto queueMore = [&] {
-    while (readOffset < total && pending.size() < window) {
+    while (readOffset < total && reading < window) {
       const size_t length = size_t(std::min<uint64_t>(kChunkBytes, total - readOffset));
-      EncodedChunk chunk;
-      chunk.inputLength = length;
-      if (!options.flat && reader.knownZero(readOffset, length)) {
-        // Zeros the source already knows cost no reading, however many it claims.
-        chunk.inputCrc = crc32OfZeros(length);
-        std::promise<EncodedChunk> zeros;
-        zeros.set_value(std::move(chunk));
-        pending.push_back(zeros.get_future());
-      } else {
-        pending.push_back(pool.submit([&, offset = readOffset, chunk = std::move(chunk)]() mutable {
+      Pending next{length, {}};
+      // Zeros the source already knows cost no reading, however many it claims.
+      if (options.flat || !reader.knownZero(readOffset, length)) {
+        EncodedChunk chunk;
+        chunk.inputLength = length;
+        next.job = pool.submit([&, offset = readOffset, chunk = std::move(chunk)]() mutable {
           if (!stopped) {
             reader.read(offset, chunk);
             encodeChunk(chunk, *codec, options);
+            if (chunk.type != kChunkRaw)
+              reader.recycleInput(chunk);
           }
           return std::move(chunk);
-        }));
+        });
+        ++reading;
       }
+      pending.push_back(std::move(next));
       readOffset += length;
     }
+    // Once the last chunk is queued, the threads that find nothing more to do end while the
+    // rest is written, rather than all at the end.
+    if (readOffset == total)
+      pool.close();
   };
   try {
     for (uint64_t sector = 0; sector < layout.sectorCount;) {
       queueMore();
-      EncodedChunk chunk = pending.front().get();
+      Pending next = std::move(pending.front());
       pending.pop_front();
+      EncodedChunk chunk;
+      if (next.job.valid()) {
+        chunk = next.job.get();
+        --reading;
+      } else {
+        chunk.inputLength = next.length;
+        chunk.inputCrc = crc32OfZeros(next.length);
+      }
       const std::span<const uint8_t> stored = chunk.stored();
       const ChunkEntry entry{chunk.type, sector, chunk.inputLength / kSectorSize, sink.position(),
                              stored.size()};
@@ -191,7 +240,7 @@ uint32_t writeImage(const BlockDevice &volume, ByteSink &sink, const WriteOption
           uint32_t(crc32_combine(layout.dataForkCrc, chunk.outputCrc, z_off_t(stored.size())));
       layout.chunks.push_back(entry);
       sector += entry.sectorCount;
-      reader.recycle(std::move(chunk.input));
+      reader.recycle(chunk);
     }
   } catch (...) {
     stopped = true;

@@ -10,13 +10,17 @@ ThreadPool::ThreadPool(unsigned threads) {
 }
 
 ThreadPool::~ThreadPool() {
+  close();
+  for (std::thread &worker : mWorkers)
+    worker.join();
+}
+
+void ThreadPool::close() {
   {
     std::lock_guard lock(mMutex);
     mStopping = true;
   }
   mWake.notify_all();
-  for (std::thread &worker : mWorkers)
-    worker.join();
 }
 
 void ThreadPool::run() {

@@ -32,6 +32,9 @@ public:
     return result;
   }
 
+  // No job follows: each thread ends once the queue is empty, while the caller goes on.
+  void close();
+
 private:
   void run();
   std::vector<std::thread> mWorkers;

@@ -6,12 +6,21 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <malloc.h>
 
 using diskimage::Error;
 
 namespace hdiutil {
 
 namespace {
+
+// Allocations up to this size come from the heap rather than a mapping of their own (glibc's
+// largest setting); this much free memory is kept before any goes back to the kernel; a heap
+// grows by this much more than it needs, so that what a chunk thread uses takes one or two
+// changes of the process's mappings, which the other threads' page faults wait for.
+constexpr int kKeptAllocations = 32 << 20;
+constexpr int kKeptFree = 1 << 30;
+constexpr int kHeapGrowth = 16 << 20;
 
 // "-imagekey zlib-level=N": the only image key this tool takes.
 int parseImageKey(const std::string &key) {
@@ -25,6 +34,12 @@ int parseImageKey(const std::string &key) {
 } // namespace
 
 int convert(const std::vector<std::string> &args) {
+  // Memory freed while converting stays with the process for its next chunks: handing it back
+  // to the kernel would interrupt every core the chunk threads run on (each unmapping flushes
+  // their address translations), and taking it again would fault it in, zeroed, page by page.
+  mallopt(M_MMAP_THRESHOLD, kKeptAllocations);
+  mallopt(M_TRIM_THRESHOLD, kKeptFree);
+  mallopt(M_TOP_PAD, kHeapGrowth);
   const tools::ParsedArgs parsed = tools::parseArgs(args, {{"-format", true},
                                                            {"-o", true},
                                                            {"-imagekey", true},

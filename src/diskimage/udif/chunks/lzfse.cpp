@@ -62,12 +62,14 @@ bool incompressible(std::span<const uint8_t> piece, std::span<const lz::Sequence
 
 } // namespace
 
-std::vector<uint8_t> compress(std::span<const uint8_t> input) {
-  std::vector<uint8_t> out;
+void compress(std::span<const uint8_t> input, std::vector<uint8_t> &out) {
+  out.clear();
   out.reserve(input.size() / 2 + 64);
+  // Kept by each thread from one input to the next.
+  thread_local std::vector<lz::Sequence> parse;
   for (size_t at = 0; at < input.size(); at += kMaxBlockSize) {
     const auto piece = input.subspan(at, std::min(kMaxBlockSize, input.size() - at));
-    const std::vector<lz::Sequence> parse = lz::parse(piece);
+    lz::parse(piece, parse);
     const size_t start = out.size();
     if (piece.size() < kLzvnBelow || incompressible(piece, parse)) {
       out.resize(start + 12);
@@ -80,7 +82,6 @@ std::vector<uint8_t> compress(std::span<const uint8_t> input) {
     }
   }
   append32(out, kEnd);
-  return out;
 }
 
 void decompress(std::span<const uint8_t> input, std::span<uint8_t> output) {
@@ -132,7 +133,7 @@ namespace {
 
 // LZFSE has no levels: the image key's zlib level does not apply.
 void encodeLzfse(std::span<const uint8_t> input, std::vector<uint8_t> &output, int) {
-  output = lzfse::compress(input);
+  lzfse::compress(input, output);
 }
 
 } // namespace

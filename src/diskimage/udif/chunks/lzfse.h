@@ -17,8 +17,9 @@ namespace diskimage::lzfse {
 // The largest piece of input coded on its own; longer inputs take several pieces.
 constexpr size_t kMaxBlockSize = size_t(1) << 20;
 
-// The LZFSE stream of `input`; depends only on the input, so parallel and serial runs agree.
-std::vector<uint8_t> compress(std::span<const uint8_t> input);
+// Replaces the contents of `out` with the LZFSE stream of `input`; depends only on the input,
+// so parallel and serial runs agree.
+void compress(std::span<const uint8_t> input, std::vector<uint8_t> &out);
 
 // Decodes the complete stream `input` into exactly `output`. Throws diskimage::Error for
 // corrupt data, a size other than output.size(), or bytes after 'bvx$'; it never writes

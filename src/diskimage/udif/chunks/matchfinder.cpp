@@ -179,9 +179,11 @@ private:
 
 } // namespace
 
-std::vector<Sequence> parse(std::span<const uint8_t> input) {
-  std::vector<Sequence> out;
-  out.reserve(input.size() / 32 + 1);
+void parse(std::span<const uint8_t> input, std::vector<Sequence> &out) {
+  // Every sequence but the last covers at least kMinMatch bytes: room for the most there can
+  // be, so that the vector never grows (and copies) while the parse runs.
+  out.clear();
+  out.reserve(input.size() / kMinMatch + 1);
   thread_local Tables tables;
   Matcher matcher(input, tables);
   const uint8_t *base = input.data();
@@ -230,7 +232,6 @@ std::vector<Sequence> parse(std::span<const uint8_t> input) {
     litStart = pos;
   }
   out.push_back({uint32_t(input.size() - litStart), 0, 0});
-  return out;
 }
 
 } // namespace diskimage::lz

@@ -23,7 +23,8 @@ constexpr size_t kWindow = 262139;
 
 // Greedy matching over hash buckets, preferring the previous distance, with a lazy step for
 // short matches; matches are at least 4 bytes long and never reach before input.data().
-// Depends only on the input.
-std::vector<Sequence> parse(std::span<const uint8_t> input);
+// Replaces the contents of `out` (whose memory is kept for the next input); depends only on
+// the input.
+void parse(std::span<const uint8_t> input, std::vector<Sequence> &out);
 
 } // namespace diskimage::lz
