@@ -180,12 +180,6 @@ BuildFolder::~BuildFolder() {
     ::close(mLock);
 }
 
-void BuildFolder::discard(const QString &entry) const {
-  const QString aside = mPath + QStringLiteral("/discarded-") + uuidText(QUuid::createUuid());
-  if (::rename(QFile::encodeName(entry).constData(), QFile::encodeName(aside).constData()) == 0)
-    removeInBackground(aside, -1);
-}
-
 void BuildFolder::clearLeftovers(const QString &temp) {
   std::vector<Leftover> leftovers;
   bool building = false;

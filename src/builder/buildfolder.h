@@ -26,10 +26,6 @@ public:
 
   const QString &path() const { return mPath; }
 
-  // Deletes `entry`, a folder in this one, in the background: it is moved aside at once, and
-  // what the background process leaves goes with the build folder.
-  void discard(const QString &entry) const;
-
   // Detaches the images attached from build folders in `temp` that no process holds any more,
   // and deletes those folders in the background. What cannot be cleared now (an image that
   // will not detach) is left for a later call; nothing is reported.

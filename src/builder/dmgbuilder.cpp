@@ -130,8 +130,6 @@ void DMGBuilder::build(const DMGProject &project, const QUrl &outputURL) {
   const qint64 sizeMB = imageSize(project, stage);
   mLog(QStringLiteral("Creating read/write image (%1 MB)…").arg(sizeMB));
   createImage(project, stage, image, sizeMB);
-  // Nothing reads the stage after create: it goes now, before its pages are written to disk.
-  buildFolder.discard(stage);
 
   mLog(QStringLiteral("Mounting image…"));
   const Mount mount = attach(image);
