@@ -1,5 +1,6 @@
 #include "stagefiles.h"
 
+#include "diskimage/io/descriptor.h"
 #include "diskimage/io/folderspread.h"
 #include "diskimage/io/parallel.h"
 
@@ -22,27 +23,7 @@
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : mFd(fd) {}
-  ~Descriptor() {
-    if (mFd >= 0)
-      ::close(mFd);
-  }
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
-  int get() const { return mFd; }
-  // Closes now, so that a late write error (a full disk on close) is seen.
-  bool close() {
-    const int fd = mFd;
-    mFd = -1;
-    return ::close(fd) == 0;
-  }
-
-private:
-  int mFd;
-};
+using diskimage::Descriptor;
 
 QString reason(const std::string &path) {
   // strerror's text, from a call that any thread may make.

@@ -1,5 +1,6 @@
 #include "diskimage/volume/contentcopy.h"
 
+#include "diskimage/io/descriptor.h"
 #include "diskimage/io/error.h"
 #include "diskimage/io/parallel.h"
 
@@ -21,21 +22,13 @@ constexpr unsigned kThreads = 4;
 // bytes and written in one call: each write has a cost of its own.
 constexpr uint64_t kBatchBytes = 1u << 20;
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-  explicit Descriptor(const std::string &path) : mFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (mFd < 0)
-      throwErrno("cannot read " + path);
-  }
-  ~Descriptor() { ::close(mFd); }
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
-  int get() const { return mFd; }
-
-private:
-  int mFd;
-};
+// The file at `entry.path`, open for reading.
+int openToRead(const SourceEntry &entry) {
+  const int fd = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throwErrno("cannot read " + entry.path);
+  return fd;
+}
 
 [[noreturn]] void changed(const SourceEntry &entry) {
   throw Error(entry.path + " changed while it was copied");
@@ -47,15 +40,9 @@ void checkSize(int fd, const SourceEntry &entry) {
     changed(entry);
 }
 
-void writeZerosAfter(const ContentCopy &copy, BlockDevice &device) {
-  static const uint8_t zeros[kSparseBlock] = {};
-  for (uint64_t at = copy.offset + copy.entry->size; at < copy.end; at += sizeof zeros)
-    device.writeAt(at, zeros, size_t(std::min<uint64_t>(sizeof zeros, copy.end - at)));
-}
-
 void copyAlone(const ContentCopy &copy, BlockDevice &device) {
   const SourceEntry &entry = *copy.entry;
-  const Descriptor in(entry.path);
+  const Descriptor in(openToRead(entry));
   uint64_t copied = 0;
   try {
     copied = device.copyFromFile(copy.offset, in.get(), 0, entry.size);
@@ -65,13 +52,15 @@ void copyAlone(const ContentCopy &copy, BlockDevice &device) {
   if (copied != entry.size)
     changed(entry);
   checkSize(in.get(), entry);
-  writeZerosAfter(copy, device);
+  const uint64_t end = copy.offset + entry.size;
+  if (end < copy.end) // the rest of the last block
+    device.writeZeros(end, copy.end - end);
 }
 
 // Reads the whole file into `data`; false, with nothing read, when it has holes, which
 // copyAlone() keeps.
 bool readWhole(const SourceEntry &entry, uint8_t *data) {
-  const Descriptor in(entry.path);
+  const Descriptor in(openToRead(entry));
   if (entry.size > 0) {
     const off_t hole = ::lseek(in.get(), 0, SEEK_HOLE);
     if (hole >= 0 && uint64_t(hole) < entry.size)
