@@ -11,7 +11,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -30,10 +29,6 @@ const QString kBuildPrefix = QStringLiteral("velmora-build-");
 const QString kRemovingPrefix = QStringLiteral("velmora-removing-");
 const QString kHdiutil = QStringLiteral("/usr/bin/hdiutil");
 constexpr char kMarker[] = ".builder";
-
-QString errnoText(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The same folder under the name it has while it is deleted.
 QString removingName(const QString &path) {
@@ -141,7 +136,7 @@ BuildFolder::BuildFolder(const QString &temp, Log log)
   const QByteArray path = QFile::encodeName(mPath);
   if (::mkdir(path.constData(), 0777) != 0)
     throw BuildError(
-        QStringLiteral("Could not create the folder “%1”: %2").arg(mPath, errnoText(errno)));
+        QStringLiteral("Could not create the folder “%1”: %2").arg(mPath, describeErrno(errno)));
   // Locked before it is marked, so a marked folder that nobody holds is a leftover. Where the
   // file system has no locks, the folder stays unmarked and only its own build removes it.
   mLock = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -156,7 +151,7 @@ BuildFolder::BuildFolder(const QString &temp, Log log)
     ::close(mLock);
     ::rmdir(path.constData());
     throw BuildError(
-        QStringLiteral("Could not create the folder “%1”: %2").arg(mPath, errnoText(error)));
+        QStringLiteral("Could not create the folder “%1”: %2").arg(mPath, describeErrno(error)));
   }
   ::close(marker);
 }
@@ -171,7 +166,7 @@ BuildFolder::~BuildFolder() {
     }
   } else {
     // What is inside goes now; the marked folder is left for the next build to clear.
-    const QString failed = errnoText(errno);
+    const QString failed = describeErrno(errno);
     removeHere(fsPath(mPath), kMarker);
     mLog(
         QStringLiteral("⚠️ Could not remove the build folder “%1”: %2").arg(mPath, failed));

@@ -14,3 +14,8 @@ inline std::filesystem::path fsPath(const QString &path) {
 inline QString describe(const std::error_code &error) {
   return QString::fromLocal8Bit(error.message());
 }
+
+// The system's text for the error number `error` (an errno), from a call any thread may make.
+inline QString describeErrno(int error) {
+  return describe(std::error_code(error, std::generic_category()));
+}

@@ -1,5 +1,6 @@
 #include "shell.h"
 
+#include "fspath.h"
 #include "hosttools.h"
 #include "stagefiles.h"
 #include "tempfolder.h"
@@ -101,7 +102,7 @@ ShellResult Shell::run(const QString &tool, const QStringList &arguments,
   if (!out.isOpen() || !err.isOpen())
     return {-1, QString(),
             QStringLiteral("Failed to launch ") + tool + QStringLiteral(": ") +
-                QString::fromLocal8Bit(strerror(errno))};
+                describeErrno(errno)};
 
   QProcess process;
   // A path, never a name looked up on PATH.

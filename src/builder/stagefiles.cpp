@@ -3,6 +3,7 @@
 #include "diskimage/io/descriptor.h"
 #include "diskimage/io/folderspread.h"
 #include "diskimage/io/parallel.h"
+#include "fspath.h"
 
 #include <QFile>
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <dirent.h>
@@ -26,9 +26,8 @@ namespace {
 using diskimage::Descriptor;
 
 QString reason(const std::string &path) {
-  // strerror's text, from a call that any thread may make.
   return QFile::decodeName(QByteArray::fromStdString(path)) + QStringLiteral(": ") +
-         QString::fromLocal8Bit(std::generic_category().message(errno));
+         describeErrno(errno);
 }
 
 constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
