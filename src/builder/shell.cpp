@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <thread>
@@ -160,16 +159,9 @@ ShellResult Shell::run(const QString &tool, const QStringList &arguments,
 ShellResult Shell::runAppleScript(const QString &script, const Log &log) {
   const QString path = TempFolder::path() + QStringLiteral("/velmora-") +
                        uuidText(QUuid::createUuid()) + QStringLiteral(".applescript");
-  // Written whole under a name of its own, then renamed into place. A script that is run once
-  // and removed needs no flush to disk, which would wait for whatever the disk is busy with.
-  const QString partial = path + QStringLiteral(".part");
-  std::optional<QString> failed = StageFiles::writeNewFile(partial, script.toUtf8());
-  if (!failed &&
-      ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
-    failed = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-    QFile::remove(partial);
-  }
-  if (failed)
+  // A new file of its own. Run once and removed, it needs no flush to disk, which would wait
+  // for whatever the disk is busy with.
+  if (const std::optional<QString> failed = StageFiles::writeNewFile(path, script.toUtf8()))
     return {-1, QString(), QStringLiteral("Could not write AppleScript: ") + *failed};
   ShellResult result = run(QStringLiteral("/usr/bin/osascript"), {path}, std::nullopt, log);
   QFile::remove(path);

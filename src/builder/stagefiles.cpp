@@ -176,9 +176,13 @@ std::optional<QString> copyFiles(const std::vector<FileCopy> &files) {
 std::optional<QString> StageFiles::writeNewFile(const QString &path, const QByteArray &bytes) {
   const std::string name = QFile::encodeName(path).toStdString();
   Descriptor out(::open(name.c_str(), kNewFile, 0644));
-  if (out.get() < 0 || !writeAll(out.get(), bytes.constData(), size_t(bytes.size())) ||
-      !out.close())
+  if (out.get() < 0)
     return reason(name);
+  if (!writeAll(out.get(), bytes.constData(), size_t(bytes.size())) || !out.close()) {
+    const QString failed = reason(name);
+    ::unlink(name.c_str()); // no partial file stays
+    return failed;
+  }
   return std::nullopt;
 }
 

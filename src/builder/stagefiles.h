@@ -9,7 +9,8 @@
 // at the destination: an entry that is already there makes the write fail instead.
 namespace StageFiles {
 
-// Creates path as a new regular file holding bytes. The reason when it fails.
+// Creates path as a new regular file holding bytes. The reason when it fails, and then no
+// file is left at path.
 [[nodiscard]] std::optional<QString> writeNewFile(const QString &path, const QByteArray &bytes);
 
 // Copies source (a file, a folder with everything in it, or a link as a link) to the new

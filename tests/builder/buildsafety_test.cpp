@@ -8,6 +8,7 @@
 #include "builder/builderror.h"
 #include "builder/dmgbuilder.h"
 #include "builder/hosttools.h"
+#include "builder/stagefiles.h"
 #include "builder/tooloutput.h"
 #include "diskimage/dsstore/folderview.h"
 #include "diskimage/dsstore/store.h"
@@ -258,6 +259,22 @@ TEST_F(BuildSafetyTest, FullDiskWhileStagingNamesTheCause) {
   ASSERT_TRUE(error.has_value());
   EXPECT_TRUE(error->startsWith("Could not copy “" + path("src/big.bin") + "” into the image: "))
       << error->toStdString();
+  EXPECT_TRUE(error->endsWith(QLatin1String("big.bin: No space left on device")))
+      << error->toStdString();
+  EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+// A new file that does not fit is not left half written.
+TEST_F(BuildSafetyTest, NewFileThatDoesNotFitLeavesNothing) {
+  const QString small = path("small");
+  QDir().mkpath(small);
+  if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  const std::optional<QString> error =
+      StageFiles::writeNewFile(small + "/big.bin", QByteArray(2 << 20, 'x'));
+  const QStringList left = entriesOf(small);
+  ::umount(QFile::encodeName(small).constData());
+  ASSERT_TRUE(error.has_value());
   EXPECT_TRUE(error->endsWith(QLatin1String("big.bin: No space left on device")))
       << error->toStdString();
   EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
